@@ -1,0 +1,2 @@
+// Entry of the headless edition.
+int main() { return 0; }
