@@ -1,0 +1,103 @@
+// The settings file config.json: its records, loading, saving, and the small
+// operations on the visit counters. The file is read and written whole, under
+// one process-wide lock; every write is read-change-write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "main/product.hpp"
+
+namespace qlws {
+
+enum class PortMode { Auto, Manual };
+
+struct SiteConfig {
+  std::string name;
+  std::uint16_t port = 0;
+  PortMode port_mode = PortMode::Auto;
+  bool enabled = true;
+  bool operator==(const SiteConfig&) const = default;
+};
+
+// The cloud copy of one local list file, keyed by the file's rel_name.
+struct CloudEntry {
+  std::uint64_t id = 0;
+  std::string access_suffix;
+  std::string content_hash;  // empty for an entry adopted from the service
+  std::uint64_t synced_at = 0;
+  bool operator==(const CloudEntry&) const = default;
+};
+
+// One of the operator's cloud lists as last fetched.
+struct RemoteListItem {
+  std::uint64_t id = 0;
+  std::string name;
+  std::string access_suffix;
+  std::uint64_t file_size = 0;
+  std::uint64_t visit_count = 0;
+  std::uint64_t updated_at = 0;
+  std::uint64_t expire_at = 0;
+  bool operator==(const RemoteListItem&) const = default;
+};
+
+using CloudMap = std::map<std::string, CloudEntry>;
+
+struct AppConfig {
+  std::uint16_t port = 9588;
+  std::string server_ip;
+  bool close_to_tray = true;
+  bool cloud_mode = false;
+  bool auto_start_with_windows = false;
+  bool minimize_tip_shown = false;
+  std::string api_base = default_api_base();
+  std::string cloud_base = default_cloud_base();
+  std::string list_token;  // in the clear in memory; protected on disk
+  std::string cloud_username;
+  std::uint64_t token_expire_at = 0;
+  CloudMap cloud_map;
+  std::vector<RemoteListItem> remote_cache;
+  std::map<std::string, std::uint64_t> visit_counts;
+  std::vector<SiteConfig> sites;
+
+  bool operator==(const AppConfig&) const = default;
+
+  // Adds one to the counter of `key` (backslashes read as slashes), creating it
+  // at 0 first; saturates at the maximum. Returns the new value.
+  std::uint64_t record_visit(std::string_view key);
+  // Sum of the counters "site:{name}/..." plus the bare key "site:{name}".
+  std::uint64_t site_visit_total(std::string_view site_name) const;
+  void forget_visit(std::string_view key);
+  // Moves the counter of `old_key` to `new_key`; nothing when there is none.
+  void rename_visit(std::string_view old_key, std::string_view new_key);
+  // Logged out: cloud_mode off, token, user name, expiry and remote_cache cleared.
+  void clear_cloud_login();
+};
+
+inline constexpr const char* kConfigFileName = "config.json";
+
+// Reads config.json (defaults when missing, unreadable or invalid), merges the
+// legacy files once, and unprotects the token. Never fails.
+AppConfig load_config(const std::filesystem::path& program_dir);
+
+// Saves the UI thread's working copy: every member from `config`, except
+// cloud_map and remote_cache, which are carried over from the file as it is now
+// (cloud workers own them).
+Status save_config(const AppConfig& config, const std::filesystem::path& program_dir);
+
+// Read-change-write of the file under the lock: loads the file, lets `change`
+// edit it, writes it back. Used for cloud_map and remote_cache.
+Status update_config_file(const std::filesystem::path& program_dir,
+                          const std::function<void(AppConfig&)>& change);
+
+// The pretty JSON text of a configuration, exactly as written to disk
+// (the token member holds `stored_token`, the already protected form).
+std::string config_to_json_text(const AppConfig& config, std::string_view stored_token);
+
+}  // namespace qlws

@@ -1,0 +1,37 @@
+// Messages from a serving thread to the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "common/channel.hpp"
+#include "main/log/log_level.hpp"
+
+namespace qlws {
+
+// Label of the list service; a site's label is kSiteLabelPrefix + its name.
+inline constexpr const char* kListLabel = "列表";
+inline constexpr const char* kSiteLabelPrefix = "网页:";
+
+struct ServiceStarted {
+  std::string label;
+  std::uint16_t port = 0;
+};
+struct ServiceStopped {
+  std::string label;
+};
+struct ServiceLogLine {
+  std::string text;
+  LogLevel level = LogLevel::Info;
+};
+// A file was answered with 200: its path relative to the root, "/"-separated.
+struct ServiceVisit {
+  std::string label;
+  std::string path;
+};
+
+using ServiceEvent = std::variant<ServiceStarted, ServiceStopped, ServiceLogLine, ServiceVisit>;
+using ServiceEventSender = Channel<ServiceEvent>::Sender;
+
+}  // namespace qlws

@@ -1,0 +1,14 @@
+// Levels of activity-log lines. 0–2 are rendered alike (colour by keywords);
+// 3 is a warning: prefixed "[警告] " and always red.
+#pragma once
+
+namespace qlws {
+
+enum class LogLevel : int {
+  Info = 0,      // results of operations
+  Progress = 1,  // progress and guidance
+  Status = 2,    // status summaries at start-up
+  Warning = 3,   // failures and refusals
+};
+
+}  // namespace qlws
