@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,12 @@ std::string two_byte_sequence(std::uint32_t pointer) {
 std::string four_byte_sequence(std::uint32_t pointer) {
   return {static_cast<char>(pointer / 12600 + 0x81), static_cast<char>(pointer % 12600 / 1260 + 0x30),
           static_cast<char>(pointer % 1260 / 10 + 0x81), static_cast<char>(pointer % 10 + 0x30)};
+}
+
+// What fail mode gives: the replacement-mode text if it has no U+FFFD.
+std::optional<std::string> strict_form(const std::string& text) {
+  if (text.find("\uFFFD") != std::string::npos) return std::nullopt;
+  return text;
 }
 
 std::string decode_lossy(std::string_view bytes) { return *decode_gb18030(bytes, OnMalformed::kReplace); }
@@ -145,12 +152,7 @@ TEST(Gb18030, BoundariesAndMalformedSequences) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
-    const auto strict = decode_gb18030(c.bytes, OnMalformed::kFail);
-    if (c.text.find(r) == std::string::npos) {
-      EXPECT_EQ(strict, c.text) << testing::PrintToString(c.bytes);
-    } else {
-      EXPECT_EQ(strict, std::nullopt) << testing::PrintToString(c.bytes);
-    }
+    EXPECT_EQ(decode_gb18030(c.bytes, OnMalformed::kFail), strict_form(c.text)) << testing::PrintToString(c.bytes);
   }
 }
 
