@@ -1,6 +1,6 @@
 // The checks and conversion that turn a list file's bytes into the text that
 // is uploaded. Finding and reading the file is the caller's business; this
-// part needs no file system.
+// code needs no file system.
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@ char32_t two_byte_code_point(unsigned char lead, unsigned char trail) {
 }
 
 char32_t four_byte_code_point(std::uint32_t pointer) {
-  // Only the BMP part and U+10000-U+10FFFF have four-byte pointers.
+  // Four-byte pointers exist for the BMP and for U+10000-U+10FFFF only.
   if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return kMalformed;
   // The one pointer whose code point is not on its range's line: the range
   // would give U+1E3F, which has a two-byte code (A8BC) in this index.
