@@ -81,6 +81,14 @@ struct AppConfig {
 };
 
 inline constexpr const char* kConfigFileName = "config.json";
+// Where a save moves a config.json that does not load, instead of overwriting it.
+inline constexpr const char* kInvalidConfigFileName = "config.json.invalid";
+// Files of older versions, merged into config.json once and then removed.
+inline constexpr const char* kLegacyCloudMapFileName = "cloud_map.json";
+inline constexpr const char* kLegacyRemoteCacheFileName = "cloud_remote_cache.json";
+
+// A visit key with every backslash turned into a slash.
+std::string normalise_visit_key(std::string_view key);
 
 // Reads config.json (defaults when missing, unreadable or invalid), merges the
 // legacy files once, and unprotects the token. Never fails.
@@ -89,15 +97,21 @@ AppConfig load_config(const std::filesystem::path& program_dir);
 // Saves the UI thread's working copy: every member from `config`, except
 // cloud_map and remote_cache, which are carried over from the file as it is now
 // (cloud workers own them).
-Status save_config(const AppConfig& config, const std::filesystem::path& program_dir);
+[[nodiscard]] Status save_config(const AppConfig& config, const std::filesystem::path& program_dir);
 
 // Read-change-write of the file under the lock: loads the file, lets `change`
-// edit it, writes it back. Used for cloud_map and remote_cache.
-Status update_config_file(const std::filesystem::path& program_dir,
+// edit it, writes it back. Used for cloud_map and remote_cache. `change` runs
+// under the lock and must not call back into the config store.
+[[nodiscard]] Status update_config_file(const std::filesystem::path& program_dir,
                           const std::function<void(AppConfig&)>& change);
 
 // The pretty JSON text of a configuration, exactly as written to disk
 // (the token member holds `stored_token`, the already protected form).
 std::string config_to_json_text(const AppConfig& config, std::string_view stored_token);
+
+// Receives the one warning of a run in which the token could not be protected
+// (and was therefore not written). Called from whichever thread saved, after
+// the file lock is released; the handler must be safe to call from any thread.
+void set_secret_warning_handler(std::function<void(const std::string&)> handler);
 
 }  // namespace qlws
