@@ -14,3 +14,8 @@ macro(qlws_generate output script)
     VERBATIM)
   list(APPEND QLWS_GENERATED_SOURCES "${QLWS_GENERATED_DIR}/${output}")
 endmacro()
+
+# The extension -> media type table of the HTTP services.
+qlws_generate(mime_table.cpp gen_mime_table.py /etc/mime.types)
+# The program icon, served at /favicon.ico and used by the window.
+qlws_generate(program_icon_data.cpp embed_binary.py "${CMAKE_SOURCE_DIR}/resources/program_icon.ico")
