@@ -25,7 +25,7 @@ class HandlerTest : public ::testing::Test {
     write_file(root() / "data.JSON", "{}");
     write_file(root() / "noext", "raw");
     write_file(root() / "file.unknownext", "raw");
-    write_file(root() / "列表.txt", "中文");
+    write_file(temp_ / "列表目录/列表.txt", "中文");  // UTF-8 names go through path_from_utf8
     std::filesystem::create_directories(root() / "emptydir");
   }
 

@@ -98,9 +98,11 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
   if (!head && request.method != "GET") {
     HandledRequest handled;
     handled.answer = HttpAnswer::text(405, kMethodNotAllowedText, false);
-    handled.log = ServiceLogLine{"[" + std::string(label) + "] 客户端 " + std::string(client) +
-                                     " 使用了不支持的方法 " + std::string(request.method) + "，已拒绝",
-                                 LogLevel::Warning};
+    std::string text;
+    text.reserve(label.size() + client.size() + request.method.size() + 64);
+    text.append("[").append(label).append("] 客户端 ").append(client);
+    text.append(" 使用了不支持的方法 ").append(request.method).append("，已拒绝");
+    handled.log = ServiceLogLine{std::move(text), LogLevel::Warning};
     return handled;
   }
 
