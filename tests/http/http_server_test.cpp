@@ -146,6 +146,17 @@ TEST_F(ServingTest, AClientThatHangsUpMidAnswerHarmsNoOne) {
   EXPECT_EQ(http_get(port_, "/a.txt").body, "alpha");
 }
 
+TEST_F(ServingTest, AClientThatDoesNotReadStallsNoOtherClient) {
+  write_file(temp_ / "big.bin", std::string(32 * 1024 * 1024, 'b'));
+  std::vector<std::unique_ptr<HttpClient>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<HttpClient>(port_));
+    ASSERT_TRUE(stalled.back()->send(get_request("/big.bin")));
+    ASSERT_TRUE(stalled.back()->read_bytes(100));  // then reads nothing more
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(http_get(port_, "/a.txt").body, "alpha");
+}
+
 TEST_F(ServingTest, MalformedRequestsAreRefusedAndClosed) {
   struct Bad {
     std::string request;
