@@ -132,6 +132,22 @@ TEST_F(ServiceTest, StartFailsWhenThePortIsTaken) {
   EXPECT_TRUE(channel_.drain().empty());
 }
 
+#ifdef __linux__
+TEST_F(ServiceTest, TheServingThreadCarriesTheServiceLabel) {
+  ServerHandle handle = start();
+  // The thread names itself before it sends Started.
+  for (int i = 0; i < 500 && channel_.drain().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool found = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name = read_file(task.path() / "comm");
+    if (name == "http-列表\n") found = true;
+  }
+  EXPECT_TRUE(found);
+}
+#endif
+
 TEST(ThreadName, IsCutAtACharacterBoundary) {
   EXPECT_EQ(utf8_prefix("http-列表", 15), "http-列表");
   EXPECT_EQ(utf8_prefix("http-网页:demo-site", 15), "http-网页:dem");
