@@ -20,3 +20,7 @@ qlws_generate(case_table.cpp gen_case_table.py
   /usr/share/unicode/UnicodeData.txt
   /usr/share/unicode/SpecialCasing.txt
   /usr/share/unicode/DerivedCoreProperties.txt)
+# The extension -> media type table of the HTTP services.
+qlws_generate(mime_table.cpp gen_mime_table.py /etc/mime.types)
+# The program icon, served at /favicon.ico and used by the window.
+qlws_generate(program_icon_data.cpp embed_binary.py "${CMAKE_SOURCE_DIR}/resources/program_icon.ico")

@@ -1,0 +1,44 @@
+// One HTTP answer as the request handler decides it and the server writes it.
+// The server adds the status line, Date, Server, Content-Length and, when the
+// connection ends after it, Connection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "platform/input_file.hpp"
+
+namespace qlws {
+
+inline constexpr std::string_view kTextContentType = "text/plain; charset=UTF-8";
+
+struct HttpAnswer {
+  // Bytes the answer owns, bytes that live as long as the program (the icon),
+  // or an opened file that the server streams from disk.
+  using Body = std::variant<std::string, std::string_view, InputFile>;
+
+  unsigned status = 200;
+  // Always text with static lifetime (MIME table entries, constants).
+  std::string_view content_type;
+  Body body;
+  // Declared length; for HEAD the length the body would have had.
+  std::uint64_t content_length = 0;
+  // A HEAD answer: headers only.
+  bool head = false;
+
+  // `text` must live as long as the program (the handler's fixed texts).
+  static HttpAnswer text(unsigned status, std::string_view text, bool head) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.content_type = kTextContentType;
+    answer.content_length = text.size();
+    answer.head = head;
+    answer.body = text;
+    return answer;
+  }
+};
+
+}  // namespace qlws

@@ -1,0 +1,193 @@
+// Inside of the HTTP server, shared by http_server.cpp (the listener, the
+// queues and the public classes) and http_session.cpp (one connection).
+// Boost.Asio and Beast are visible here: no other file may include this one.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+
+#include "main/http/http_limits.hpp"
+#include "main/http/http_server.hpp"
+#include "main/product.hpp"
+
+namespace qlws::http_detail {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+
+// The system's text for an Asio error (message + " (os error N)").
+std::string error_text(const error_code& ec);
+
+// Parses one request: keeps the request line, counts header fields and
+// throws the body away as it arrives.
+class RequestParser final : public bhttp::basic_parser<true> {
+ public:
+  RequestParser(std::string& method, std::string& target) : method_(method), target_(target) {
+    header_limit(http_limits::kMaxHeaderBytes);
+    body_limit(http_limits::kMaxRequestBody);
+  }
+  unsigned version() const { return version_; }
+
+ private:
+  using text = beast::string_view;
+  void on_request_impl(bhttp::verb, text method, text target, int version, error_code&) override {
+    method_.assign(method.data(), method.size());
+    target_.assign(target.data(), target.size());
+    version_ = static_cast<unsigned>(version);
+  }
+  void on_response_impl(int, text, int, error_code&) override {}
+  void on_field_impl(bhttp::field, text, text, error_code& ec) override {
+    if (++fields_ > http_limits::kMaxHeaderCount) ec = bhttp::error::header_limit;
+  }
+  void on_header_impl(error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+  std::size_t on_body_impl(text body, error_code&) override { return body.size(); }
+  void on_chunk_header_impl(std::uint64_t, text, error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, text body, error_code&) override { return body.size(); }
+  void on_finish_impl(error_code&) override {}
+
+  std::string& method_;
+  std::string& target_;
+  unsigned version_ = 11;
+  std::size_t fields_ = 0;
+};
+
+class ServerCore;
+
+// One connection. Lives on the I/O thread; the serving thread only reads the
+// request fields while the session waits for its answer.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(ServerCore& core, tcp::socket socket) : core_(core), socket_(std::move(socket)) {
+    buffer_.max_size(http_limits::kMaxHeaderBytes + 64 * 1024);
+  }
+
+  void start();
+  void take_answer(HttpAnswer&& answer, std::uint64_t counted_bytes);
+  void close();
+  bool expired(Clock::time_point now) const { return deadline_ < now; }
+
+  // The request waiting for its answer (stable until take_answer).
+  std::string method_;
+  std::string target_;
+  std::string client_;
+  unsigned version_ = 11;
+  bool keep_alive_ = true;
+  std::size_t registry_index_ = 0;
+
+ private:
+  void read_request();
+  void on_read(const error_code& ec);
+  void refuse(unsigned status);
+  void start_answer();
+  void write_next_piece();
+  void finish_answer();
+  void release_answer();
+
+  ServerCore& core_;
+  tcp::socket socket_;
+  beast::flat_buffer buffer_;
+  std::optional<RequestParser> parser_;
+  HttpAnswer answer_;
+  std::uint64_t counted_bytes_ = 0;
+  std::string header_;               // reused for every answer
+  bool header_pending_ = false;
+  std::uint64_t body_sent_ = 0;
+  std::unique_ptr<char[]> piece_;    // file pieces on their way out
+  std::array<net::const_buffer, 2> pieces_;  // what the current write sends
+  bool close_after_ = false;
+  bool closed_ = false;
+  Clock::time_point deadline_ = Clock::time_point::max();
+};
+
+class ServerCore : public std::enable_shared_from_this<ServerCore> {
+ public:
+  ServerCore() : work_(net::make_work_guard(io_)) {}
+  ~ServerCore() { shutdown(); }
+
+  std::optional<ServerCreateError> listen(const tcp::endpoint& endpoint);
+  void run();
+  void shutdown();
+
+  std::optional<std::string> receive(std::chrono::milliseconds timeout,
+                                     std::vector<PendingRequest>& out);
+  void unblock();
+  void submit(std::shared_ptr<Session> session, HttpAnswer&& answer);
+  std::uint64_t buffered_bytes() const { return buffered_.load(std::memory_order_relaxed); }
+  std::uint16_t port() const { return port_; }
+
+  // I/O thread only.
+  void enqueue(std::shared_ptr<Session> session);
+  void forget(Session& session);
+  void release_bytes(std::uint64_t bytes) { buffered_.fetch_sub(bytes, std::memory_order_relaxed); }
+  std::string_view date_now();
+  const std::string& server_name() const { return server_name_; }
+
+ private:
+  struct Outgoing {
+    std::shared_ptr<Session> session;
+    HttpAnswer answer;
+    std::uint64_t counted_bytes = 0;
+  };
+
+  void start_accept();
+  void on_accept(const error_code& ec, tcp::socket socket);
+  void start_sweep();
+  void flush_outbox();
+  void close_all();
+  void report_error(std::string text);
+
+  // Declared first so that it is destroyed last: sockets and timers below
+  // need it while they are destroyed.
+  net::io_context io_{1};
+  net::executor_work_guard<net::io_context::executor_type> work_;
+  tcp::acceptor acceptor_{io_};
+  net::steady_timer sweep_timer_{io_};
+  net::steady_timer accept_retry_timer_{io_};
+  std::thread thread_;
+  std::mutex join_mutex_;
+  std::uint16_t port_ = 0;
+  const std::string server_name_ = user_agent();
+
+  // I/O thread state.
+  std::vector<std::shared_ptr<Session>> sessions_;
+  std::vector<Outgoing> outbox_taken_;
+  bool accept_paused_ = false;
+  bool accept_failing_ = false;
+  bool io_closed_ = false;
+  std::int64_t date_second_ = -1;
+  std::string date_text_;
+
+  // Shared with the serving thread, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::shared_ptr<Session>> incoming_;
+  std::vector<Outgoing> outbox_;
+  std::deque<std::string> errors_;
+  bool wake_pending_ = false;
+  bool stopped_ = false;
+  std::atomic<std::uint64_t> buffered_{0};
+};
+
+}  // namespace qlws::http_detail

@@ -1,0 +1,154 @@
+#include "main/http/request_handler.hpp"
+
+#include <array>
+#include <system_error>
+
+#include "common/paths.hpp"
+#include "common/text/ascii.hpp"
+#include "main/http/mime_types.hpp"
+#include "main/http/request_path.hpp"
+#include "main/program_icon.hpp"
+
+namespace qlws {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kIndexNames = {"index.htm", "index.html", "default.htm"};
+
+struct FoundFile {
+  fs::path path;
+  std::string relative;  // "/"-separated, below the root
+  std::string_view name;  // last component of `relative`
+};
+
+bool is_regular(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(path, ec));
+}
+
+// The file a relative path names: the path itself when it is a regular file,
+// or the first index file when it is a directory. Links are followed.
+std::optional<FoundFile> locate(const fs::path& root, std::string relative) {
+  fs::path candidate = relative.empty() ? root : root / path_from_utf8(relative);
+  std::error_code ec;
+  const fs::file_status status = fs::status(candidate, ec);
+  if (fs::is_directory(status)) {
+    for (const std::string_view index : kIndexNames) {
+      fs::path file = candidate / path_from_utf8(index);
+      if (!is_regular(file)) continue;
+      if (!relative.empty()) relative.push_back('/');
+      relative.append(index);
+      return FoundFile{std::move(file), std::move(relative), index};
+    }
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(status)) return std::nullopt;
+  return FoundFile{std::move(candidate), std::move(relative), {}};
+}
+
+std::string request_line(std::string_view label, std::string_view client, std::string_view name,
+                         std::string_view url, unsigned status) {
+  std::string text;
+  text.reserve(label.size() + client.size() + name.size() + url.size() + 48);
+  text += '[';
+  text += label;
+  text += "] ";
+  text += client;
+  text += " 请求 ";
+  text += name;
+  text += "（";
+  text += url;
+  text += "），返回 ";
+  text += std::to_string(status);
+  return text;
+}
+
+HandledRequest refusal(unsigned status, std::string_view body, const RequestInfo& request,
+                       std::string_view client, std::string_view label, bool head) {
+  HandledRequest handled;
+  handled.answer = HttpAnswer::text(status, body, head);
+  handled.log = ServiceLogLine{request_line(label, client, request.target, request.target, status),
+                               LogLevel::Warning};
+  return handled;
+}
+
+HandledRequest icon_answer(bool head) {
+  HandledRequest handled;
+  handled.answer.status = 200;
+  handled.answer.content_type = kIconContentType;
+  handled.answer.body = program_icon_bytes();
+  handled.answer.content_length = program_icon_bytes().size();
+  handled.answer.head = head;
+  return handled;
+}
+
+}  // namespace
+
+bool is_icon_path(std::string_view path_part) {
+  while (!path_part.empty() && path_part.back() == '/') path_part.remove_suffix(1);
+  return path_part.size() == 12 && ascii_iequals(path_part, "/favicon.ico");
+}
+
+HandledRequest handle_request(const RequestInfo& request, const fs::path& root, std::string_view label,
+                              const HandlerOptions& options) {
+  const std::string_view client = request.client.empty() ? kUnknownClientText : request.client;
+  const bool head = request.method == "HEAD";
+  if (!head && request.method != "GET") {
+    HandledRequest handled;
+    handled.answer = HttpAnswer::text(405, kMethodNotAllowedText, false);
+    std::string text;
+    text.reserve(label.size() + client.size() + request.method.size() + 64);
+    text.append("[").append(label).append("] 客户端 ").append(client);
+    text.append(" 使用了不支持的方法 ").append(request.method).append("，已拒绝");
+    handled.log = ServiceLogLine{std::move(text), LogLevel::Warning};
+    return handled;
+  }
+
+  const std::string_view path_part = request.target.substr(0, request.target.find('?'));
+  if (is_icon_path(path_part)) return icon_answer(head);
+
+  auto relative = relative_request_path(path_part);
+  if (!relative) {
+    return relative.error() == PathRefusal::Illegal
+               ? refusal(400, kIllegalPathText, request, client, label, head)
+               : refusal(404, kFileNotFoundText, request, client, label, head);
+  }
+  auto found = locate(root, std::move(*relative));
+  if (!found) return refusal(404, kFileNotFoundText, request, client, label, head);
+  if (found->name.empty()) {
+    const std::size_t slash = found->relative.rfind('/');
+    found->name = std::string_view(found->relative).substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+
+  HandledRequest handled;
+  HttpAnswer& answer = handled.answer;
+  auto file = options.open_file ? options.open_file(found->path) : InputFile::open(found->path);
+  if (file && !head && file->size() <= options.max_in_memory) {
+    auto bytes = file->read_up_to(file->size());
+    if (bytes) {
+      answer.content_length = bytes->size();
+      answer.body = std::move(*bytes);
+    } else {
+      file = fail(std::move(bytes.error()));
+    }
+  } else if (file) {
+    // HEAD declares the size without reading; a large GET streams from disk.
+    answer.content_length = file->size();
+    if (!head) answer.body = std::move(*file);
+  }
+  if (!file) {
+    handled.answer = HttpAnswer::text(500, kReadFailedText, head);
+    handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 500), LogLevel::Info};
+    return handled;
+  }
+  answer.status = 200;
+  answer.head = head;
+  answer.content_type = media_type_for_file_name(found->name);
+  handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 200), LogLevel::Info};
+  if (!found->relative.empty()) handled.visit_path = std::move(found->relative);
+  return handled;
+}
+
+}  // namespace qlws

@@ -1,0 +1,58 @@
+// The answer to one request of the list service or a site: static files of
+// the service's root, GET and HEAD only, the program icon at /favicon.ico,
+// index files for directories, no listings, ranges or redirects. A pure
+// function of the request, the root and the label: the serving thread sends
+// the log line and the visit it returns, then writes the answer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "main/http/http_answer.hpp"
+#include "main/http/http_limits.hpp"
+#include "main/http/service_event.hpp"
+#include "platform/input_file.hpp"
+
+namespace qlws {
+
+inline constexpr std::string_view kMethodNotAllowedText = "仅支持 GET 和 HEAD 请求";
+inline constexpr std::string_view kIllegalPathText = "非法访问路径";
+inline constexpr std::string_view kFileNotFoundText = "文件不存在";
+inline constexpr std::string_view kReadFailedText = "无法读取文件";
+inline constexpr std::string_view kUnknownClientText = "未知来源";
+inline constexpr std::string_view kIconContentType = "image/x-icon";
+
+struct RequestInfo {
+  std::string_view method;
+  std::string_view target;  // as sent, query included
+  std::string_view client;  // "{ip}:{port}", empty when unknown
+};
+
+using FileOpener = Result<InputFile> (*)(const std::filesystem::path&);
+
+struct HandlerOptions {
+  // Files up to this size are read whole; larger ones are streamed.
+  std::uint64_t max_in_memory = http_limits::kStreamThreshold;
+  // Opens the file to serve; null means InputFile::open. Tests put a failing
+  // opener here to see the answer to a file that vanished after the check.
+  FileOpener open_file = nullptr;
+};
+
+struct HandledRequest {
+  HttpAnswer answer;
+  std::optional<ServiceLogLine> log;
+  // The served file's path relative to the root, "/"-separated (200 only).
+  std::optional<std::string> visit_path;
+};
+
+HandledRequest handle_request(const RequestInfo& request, const std::filesystem::path& root,
+                              std::string_view label, const HandlerOptions& options = {});
+
+// True for "/favicon.ico" in any ASCII case, trailing "/" ignored.
+bool is_icon_path(std::string_view path_part);
+
+}  // namespace qlws

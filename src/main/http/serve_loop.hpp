@@ -1,0 +1,30 @@
+// The body of a serving thread: takes the requests of one server in batches,
+// answers each in arrival order and reports to the UI thread through the
+// service-event queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "main/http/http_server.hpp"
+#include "main/http/service_event.hpp"
+
+namespace qlws {
+
+struct ServingContext {
+  std::string label;  // "列表" or "网页:{site}"
+  std::filesystem::path root;
+  std::uint16_t port = 0;
+  std::shared_ptr<std::atomic<bool>> stop_flag;
+  std::shared_ptr<HttpServer> server;
+  ServiceEventSender events;
+};
+
+// Runs until the stop flag is seen or the server reports that it was shut
+// down. Sends ServiceStarted first and ServiceStopped last.
+void serve_loop(ServingContext context);
+
+}  // namespace qlws

@@ -1,0 +1,85 @@
+#include "main/http/server_handle.hpp"
+
+#include <system_error>
+
+#include "main/http/serve_loop.hpp"
+#include "platform/os_error.hpp"
+#include "platform/thread_name.hpp"
+
+namespace qlws {
+
+namespace {
+
+constexpr std::chrono::milliseconds kWakeConnectLimit{100};
+constexpr std::chrono::milliseconds kPauseAfterStop{80};
+
+}  // namespace
+
+std::chrono::milliseconds bind_pause_for(int attempt) {
+  return std::chrono::milliseconds(40 + 25 * attempt);
+}
+
+void default_bind_pause(int attempt) { std::this_thread::sleep_for(bind_pause_for(attempt)); }
+
+Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, const BindPause& pause) {
+  ServerCreateError last;
+  for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
+    auto server = HttpServer::create(address);
+    if (server) return std::move(*server);
+    last = std::move(server.error());
+    if (pause) pause(attempt);
+  }
+  // Recognised by the error code: the text is the system's and localised.
+  if (is_address_in_use(last.native_code)) return fail(std::string(kPortInUseText));
+  return fail("监听 " + address + " 失败：" + last.text);
+}
+
+ServerHandle& ServerHandle::operator=(ServerHandle&& other) noexcept {
+  if (this != &other) {
+    if (running()) stop_service(*this);
+    stop_flag = std::move(other.stop_flag);
+    server = std::move(other.server);
+    thread = std::move(other.thread);
+    port = other.port;
+  }
+  return *this;
+}
+
+ServerHandle::~ServerHandle() {
+  if (running()) stop_service(*this);
+}
+
+Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
+                                   ServiceEventSender events) {
+  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port));
+  if (!server) return fail(std::move(server.error()));
+
+  ServerHandle handle;
+  handle.stop_flag = std::make_shared<std::atomic<bool>>(false);
+  handle.server = *server;
+  handle.port = (*server)->port();
+  ServingContext context{std::move(label), std::move(root), handle.port, handle.stop_flag,
+                         std::move(*server), std::move(events)};
+  try {
+    handle.thread = std::thread([context = std::move(context)]() mutable {
+      set_current_thread_name("http-" + context.label);
+      serve_loop(std::move(context));
+    });
+  } catch (const std::system_error& e) {
+    return fail(os_error_text(e.code()));  // the handle stops the server as it goes
+  }
+  return handle;
+}
+
+void stop_service(ServerHandle& handle) {
+  if (handle.stop_flag) handle.stop_flag->store(true);
+  if (auto server = std::move(handle.server)) {
+    server->unblock();
+    poke_listener(handle.port, kWakeConnectLimit);
+    server->shutdown();
+  }
+  if (handle.thread.joinable()) handle.thread.join();
+  std::this_thread::sleep_for(kPauseAfterStop);
+}
+
+}  // namespace qlws

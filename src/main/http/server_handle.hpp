@@ -1,0 +1,65 @@
+// Binding, starting and stopping one HTTP service: the handle the UI thread
+// keeps for a running service, and the operations on it. All of these run on
+// the UI thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/result.hpp"
+#include "main/http/http_server.hpp"
+#include "main/http/service_event.hpp"
+
+namespace qlws {
+
+inline constexpr std::string_view kPortInUseText = "端口已被其他程序占用，请在设置中修改监听端口";
+inline constexpr int kBindAttempts = 12;
+
+// Called after failed attempt `attempt` (0-based) before the next one.
+using BindPause = std::function<void(int attempt)>;
+
+// 40 ms + 25 ms × attempt.
+std::chrono::milliseconds bind_pause_for(int attempt);
+void default_bind_pause(int attempt);
+
+// Creates a server on `address` ("0.0.0.0:{port}"), trying twelve times with
+// a pause after each failure (another program, or our own service stopped a
+// moment ago, may still hold the port).
+Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address,
+                                                    const BindPause& pause = default_bind_pause);
+
+// One running service. Dropping a handle stops its service first.
+struct ServerHandle {
+  std::shared_ptr<std::atomic<bool>> stop_flag;
+  std::shared_ptr<HttpServer> server;  // null once taken out by stop_service
+  std::thread thread;                  // runs serve_loop
+  std::uint16_t port = 0;
+
+  ServerHandle() = default;
+  ServerHandle(ServerHandle&& other) noexcept = default;
+  ServerHandle& operator=(ServerHandle&& other) noexcept;
+  ServerHandle(const ServerHandle&) = delete;
+  ServerHandle& operator=(const ServerHandle&) = delete;
+  ~ServerHandle();
+
+  bool running() const { return server != nullptr || thread.joinable(); }
+};
+
+// Binds "0.0.0.0:{port}" (bind_with_retry) and starts the serving thread
+// "http-{label}" on `root`. Port 0 takes a free port; the handle and the
+// Started event carry the port actually bound.
+Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
+                                   ServiceEventSender events);
+
+// Sets the stop flag, wakes and shuts the server down (listener and every
+// connection closed when this returns, so the port can be bound again at
+// once), waits for the serving thread, then pauses 80 ms.
+void stop_service(ServerHandle& handle);
+
+}  // namespace qlws

@@ -1,0 +1,84 @@
+#include "platform/input_file.hpp"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/os_error.hpp"
+
+namespace qlws {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// ReadFile takes at most a DWORD per call.
+DWORD clamp_to_dword(std::size_t n) {
+  return n > 0x40000000 ? static_cast<DWORD>(0x40000000) : static_cast<DWORD>(n);
+}
+
+}  // namespace
+
+InputFile::~InputFile() { close(); }
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(os_error_text(static_cast<int>(GetLastError())));
+  InputFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size)) return fail(os_error_text(static_cast<int>(GetLastError())));
+  file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return file;
+}
+
+Result<std::size_t> InputFile::read(char* buffer, std::size_t capacity) {
+  DWORD got = 0;
+  if (!ReadFile(as_handle(handle_), buffer, clamp_to_dword(capacity), &got, nullptr)) {
+    return fail(os_error_text(static_cast<int>(GetLastError())));
+  }
+  return static_cast<std::size_t>(got);
+}
+
+Result<std::string> InputFile::read_up_to(std::uint64_t count) {
+  std::string bytes;
+  DWORD error = 0;
+  bytes.resize_and_overwrite(count, [&](char* data, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+      DWORD got = 0;
+      if (!ReadFile(as_handle(handle_), data + done, clamp_to_dword(n - done), &got, nullptr)) {
+        error = GetLastError();
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  });
+  if (error != 0) return fail(os_error_text(static_cast<int>(error)));
+  return bytes;
+}
+
+void InputFile::close() {
+  if (handle_ != kNoHandle) {
+    CloseHandle(as_handle(handle_));
+    handle_ = kNoHandle;
+  }
+}
+
+}  // namespace qlws

@@ -1,0 +1,280 @@
+// handle_request against a small list directory: status, body, content type,
+// log line and visit of every kind of request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "handler_fixture.hpp"
+#include "main/program_icon.hpp"
+
+namespace qlws::test {
+namespace {
+
+struct Case {
+  std::string_view method;
+  std::string_view target;
+  unsigned status;
+  std::string_view body;
+  std::string_view content_type;
+  std::optional<std::string_view> log;  // the text after "[列表] "
+  LogLevel level;
+  std::optional<std::string_view> visit;
+};
+
+constexpr std::string_view kText = "text/plain; charset=UTF-8";
+
+TEST_F(HandlerTest, AnswersEachKindOfRequest) {
+  const Case cases[] = {
+      {"GET", "/servers.txt", 200, "server list", "text/plain",
+       "127.0.0.1:5000 请求 servers.txt（/servers.txt），返回 200", LogLevel::Info, "servers.txt"},
+      {"GET", "/servers.txt?x=1&y=/..", 200, "server list", "text/plain",
+       "127.0.0.1:5000 请求 servers.txt（/servers.txt?x=1&y=/..），返回 200", LogLevel::Info, "servers.txt"},
+      {"GET", "/sub/a.txt", 200, "in sub", "text/plain",
+       "127.0.0.1:5000 请求 a.txt（/sub/a.txt），返回 200", LogLevel::Info, "sub/a.txt"},
+      {"GET", "/sub%5Ca.txt", 200, "in sub", "text/plain",
+       "127.0.0.1:5000 请求 a.txt（/sub%5Ca.txt），返回 200", LogLevel::Info, "sub/a.txt"},
+      {"GET", "/./sub//a.txt", 200, "in sub", "text/plain",
+       "127.0.0.1:5000 请求 a.txt（/./sub//a.txt），返回 200", LogLevel::Info, "sub/a.txt"},
+      {"GET", "/%E5%88%97%E8%A1%A8.txt", 200, "中文", "text/plain",
+       "127.0.0.1:5000 请求 列表.txt（/%E5%88%97%E8%A1%A8.txt），返回 200", LogLevel::Info, "列表.txt"},
+      {"GET", "/page.HTML", 200, "<p>hi</p>", "text/html",
+       "127.0.0.1:5000 请求 page.HTML（/page.HTML），返回 200", LogLevel::Info, "page.HTML"},
+      {"GET", "/style.css", 200, "p{}", "text/css",
+       "127.0.0.1:5000 请求 style.css（/style.css），返回 200", LogLevel::Info, "style.css"},
+      {"GET", "/data.JSON", 200, "{}", "application/json",
+       "127.0.0.1:5000 请求 data.JSON（/data.JSON），返回 200", LogLevel::Info, "data.JSON"},
+      {"GET", "/noext", 200, "raw", "application/octet-stream",
+       "127.0.0.1:5000 请求 noext（/noext），返回 200", LogLevel::Info, "noext"},
+      {"GET", "/file.unknownext", 200, "raw", "application/octet-stream",
+       "127.0.0.1:5000 请求 file.unknownext（/file.unknownext），返回 200", LogLevel::Info,
+       "file.unknownext"},
+      {"HEAD", "/servers.txt", 200, "", "text/plain",
+       "127.0.0.1:5000 请求 servers.txt（/servers.txt），返回 200", LogLevel::Info, "servers.txt"},
+      {"GET", "/missing.txt", 404, "文件不存在", kText,
+       "127.0.0.1:5000 请求 /missing.txt（/missing.txt），返回 404", LogLevel::Warning, std::nullopt},
+      {"GET", "/emptydir/", 404, "文件不存在", kText,
+       "127.0.0.1:5000 请求 /emptydir/（/emptydir/），返回 404", LogLevel::Warning, std::nullopt},
+      {"GET", "/", 404, "文件不存在", kText, "127.0.0.1:5000 请求 /（/），返回 404", LogLevel::Warning,
+       std::nullopt},
+      {"HEAD", "/missing.txt", 404, "", kText,
+       "127.0.0.1:5000 请求 /missing.txt（/missing.txt），返回 404", LogLevel::Warning, std::nullopt},
+      {"GET", "/../config.json", 400, "非法访问路径", kText,
+       "127.0.0.1:5000 请求 /../config.json（/../config.json），返回 400", LogLevel::Warning, std::nullopt},
+      {"GET", "/%FF", 400, "非法访问路径", kText, "127.0.0.1:5000 请求 /%FF（/%FF），返回 400",
+       LogLevel::Warning, std::nullopt},
+      {"POST", "/servers.txt", 405, "仅支持 GET 和 HEAD 请求", kText,
+       "客户端 127.0.0.1:5000 使用了不支持的方法 POST，已拒绝", LogLevel::Warning, std::nullopt},
+      {"get", "/servers.txt", 405, "仅支持 GET 和 HEAD 请求", kText,
+       "客户端 127.0.0.1:5000 使用了不支持的方法 get，已拒绝", LogLevel::Warning, std::nullopt},
+      {"BREW", "/", 405, "仅支持 GET 和 HEAD 请求", kText,
+       "客户端 127.0.0.1:5000 使用了不支持的方法 BREW，已拒绝", LogLevel::Warning, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::string(c.target));
+    HandledRequest handled = run(c.method, c.target);
+    EXPECT_EQ(handled.answer.status, c.status);
+    EXPECT_EQ(body_of(handled.answer), c.body);
+    EXPECT_EQ(handled.answer.content_type, c.content_type);
+    ASSERT_EQ(handled.log.has_value(), c.log.has_value());
+    if (c.log) {
+      EXPECT_EQ(handled.log->text, "[列表] " + std::string(*c.log));
+      EXPECT_EQ(handled.log->level, c.level);
+    }
+    EXPECT_EQ(handled.visit_path, c.visit);
+  }
+}
+
+TEST_F(HandlerTest, HeadDeclaresTheFileSizeWithoutABody) {
+  write_file(root() / "big.txt", std::string(100'000, 'x'));
+  HandledRequest handled = run("HEAD", "/big.txt");
+  EXPECT_EQ(handled.answer.status, 200);
+  EXPECT_TRUE(handled.answer.head);
+  EXPECT_EQ(handled.answer.content_length, 100'000u);
+  EXPECT_EQ(handled.visit_path, "big.txt");
+}
+
+TEST_F(HandlerTest, UnknownClientIsNamedInTheLog) {
+  const HandledRequest handled = run("GET", "/servers.txt", {}, "");
+  ASSERT_TRUE(handled.log);
+  EXPECT_EQ(handled.log->text, "[列表] 未知来源 请求 servers.txt（/servers.txt），返回 200");
+}
+
+TEST_F(HandlerTest, DirectoriesServeTheFirstIndexFileThatIsARegularFile) {
+  struct IndexCase {
+    std::vector<std::string_view> files;  // a name ending in "/" is a directory
+    std::optional<std::string_view> served;
+  };
+  const IndexCase cases[] = {
+      {{"index.html", "default.htm"}, "index.html"},
+      {{"default.htm"}, "default.htm"},
+      {{"index.htm", "index.html", "default.htm"}, "index.htm"},
+      {{"index.htm/", "default.htm"}, "default.htm"},
+      {{"other.html"}, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = "site" + std::to_string(n++);
+    for (const auto name : c.files) {
+      if (name.ends_with('/')) {
+        std::filesystem::create_directories(root() / (dir + "/" + std::string(name)));
+      } else {
+        write_file(root() / (dir + "/" + std::string(name)), "this is " + std::string(name));
+      }
+    }
+    for (const std::string& target : {"/" + dir + "/", "/" + dir}) {
+      SCOPED_TRACE(target);
+      HandledRequest handled = run("GET", target);
+      if (c.served) {
+        EXPECT_EQ(handled.answer.status, 200);
+        EXPECT_EQ(body_of(handled.answer), "this is " + std::string(*c.served));
+        EXPECT_EQ(handled.answer.content_type, "text/html");
+        EXPECT_EQ(handled.visit_path, dir + "/" + std::string(*c.served));
+        ASSERT_TRUE(handled.log);
+        EXPECT_EQ(handled.log->text, "[列表] 127.0.0.1:5000 请求 " + std::string(*c.served) + "（" +
+                                         target + "），返回 200");
+      } else {
+        EXPECT_EQ(handled.answer.status, 404);
+        EXPECT_FALSE(handled.visit_path);
+      }
+    }
+  }
+}
+
+TEST_F(HandlerTest, RootIndexIsCountedByItsName) {
+  write_file(root() / "index.html", "home");
+  const HandledRequest handled = run("GET", "/");
+  EXPECT_EQ(handled.answer.status, 200);
+  EXPECT_EQ(handled.visit_path, "index.html");
+}
+
+TEST_F(HandlerTest, TheIconIsAlwaysTheProgramsOwn) {
+  write_file(root() / "favicon.ico", "the site's own icon");
+  for (const std::string_view target :
+       {"/favicon.ico", "/FAVICON.ICO/", "/Favicon.Ico//", "/favicon.ico?v=2"}) {
+    for (const std::string_view method : {"GET", "HEAD"}) {
+      SCOPED_TRACE(std::string(method) + " " + std::string(target));
+      HandledRequest handled = run(method, target);
+      EXPECT_EQ(handled.answer.status, 200);
+      EXPECT_EQ(handled.answer.content_type, "image/x-icon");
+      EXPECT_EQ(handled.answer.content_length, program_icon_bytes().size());
+      EXPECT_EQ(body_of(handled.answer), method == "GET" ? program_icon_bytes() : "");
+      EXPECT_FALSE(handled.log);
+      EXPECT_FALSE(handled.visit_path);
+    }
+  }
+  // Not the icon path: ordinary files of the root.
+  HandledRequest doubled = run("GET", "//favicon.ico");
+  EXPECT_EQ(body_of(doubled.answer), "the site's own icon");
+  EXPECT_TRUE(doubled.log);
+  EXPECT_EQ(run("GET", "/favicon.icox").answer.status, 404);
+  EXPECT_EQ(run("GET", "/sub/favicon.ico").answer.status, 404);
+}
+
+TEST_F(HandlerTest, AFileThatVanishesBeforeTheReadAnswers500) {
+  HandlerOptions options;
+  options.open_file = [](const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    return InputFile::open(path);
+  };
+  for (const std::string_view method : {"GET", "HEAD"}) {
+    write_file(root() / "gone.txt", "soon gone");
+    HandledRequest handled = run(method, "/gone.txt", options);
+    EXPECT_EQ(handled.answer.status, 500);
+    EXPECT_EQ(body_of(handled.answer), method == "GET" ? "无法读取文件" : "");
+    EXPECT_EQ(handled.answer.content_type, kText);
+    ASSERT_TRUE(handled.log);
+    EXPECT_EQ(handled.log->text, "[列表] 127.0.0.1:5000 请求 gone.txt（/gone.txt），返回 500");
+    EXPECT_EQ(handled.log->level, LogLevel::Info);
+    EXPECT_FALSE(handled.visit_path);
+  }
+}
+
+TEST_F(HandlerTest, LargeFilesAreStreamedFromDisk) {
+  const std::string content(5000, 'z');
+  write_file(root() / "large.bin", content);
+  HandlerOptions options;
+  options.max_in_memory = 4096;
+  HandledRequest handled = run("GET", "/large.bin", options);
+  EXPECT_EQ(handled.answer.status, 200);
+  EXPECT_TRUE(std::holds_alternative<InputFile>(handled.answer.body));
+  EXPECT_EQ(handled.answer.content_length, content.size());
+  EXPECT_EQ(body_of(handled.answer), content);
+
+  // At the limit the file is still read whole.
+  write_file(root() / "edge.bin", std::string(4096, 'e'));
+  handled = run("GET", "/edge.bin", options);
+  EXPECT_TRUE(std::holds_alternative<std::string>(handled.answer.body));
+}
+
+// No spelling of a path may reach the settings file beside the root.
+TEST_F(HandlerTest, PathTricksNeverLeaveTheRoot) {
+  struct Trick {
+    std::string_view target;
+    unsigned status;
+  };
+  const Trick tricks[] = {
+      {"/../config.json", 400},
+      {"/..%2Fconfig.json", 400},
+      {"/%2e%2e/config.json", 400},
+      {"/%2E%2E%5Cconfig.json", 400},
+      {"/sub/../../config.json", 400},
+      {"/%5Cwindows", 400},
+      {"/%5C..%5Cconfig.json", 400},
+      {"/C:/windows/win.ini", 400},
+      {"/C:%5Cwindows%5Cwin.ini", 400},
+      {"/%FF", 400},
+      {"/..%C0%AFconfig.json", 400},
+      {"/servers.txt.", 400},
+      {"/servers.txt%20", 400},
+      {"/servers.txt%20.", 400},
+      {"/..%20/config.json", 400},
+      {"/.../config.json", 400},
+      {"/servers.txt::$DATA", 400},
+      {"/servers.txt:stream", 400},
+      {"/%5C%5C%3F%5CC:%5Cconfig.json", 400},
+      {"/%5C%5C.%5CC:%5Cconfig.json", 400},
+      {"/%5C%5Clocalhost%5Cc$%5Cconfig.json", 400},
+      {"/sub/..%5C..%5Cconfig.json", 400},
+      {"/sub\\..\\..\\config.json", 400},
+      {"/sub/%00/../config.json", 400},
+      {"/%EF%BC%8E%EF%BC%8E%EF%BC%BCconfig.json", 404},
+      {"/%EF%BC%8E%EF%BC%8E/config.json", 404},
+      {"/nul", 404},
+      {"/nul.txt", 404},
+      {"/con%20.txt", 404},
+      {"/sub/COM%C2%B9", 404},
+      {"/LPT1.json", 404},
+      {"/conin$", 404},
+      {"/a%3F", 404},
+      {"/a%2A", 404},
+      {"/%22config.json%22", 404},
+      {"/config.json", 404},
+  };
+  for (const auto& t : tricks) {
+    for (const std::string_view method : {"GET", "HEAD"}) {
+      SCOPED_TRACE(std::string(method) + " " + std::string(t.target));
+      HandledRequest handled = run(method, t.target);
+      EXPECT_EQ(handled.answer.status, t.status);
+      EXPECT_EQ(body_of(handled.answer),
+                method == "HEAD" ? "" : t.status == 400 ? "非法访问路径" : "文件不存在");
+      EXPECT_FALSE(handled.visit_path);
+      ASSERT_TRUE(handled.log);
+      EXPECT_EQ(handled.log->level, LogLevel::Warning);
+    }
+  }
+}
+
+TEST_F(HandlerTest, LinksPlacedInsideTheRootAreFollowed) {
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(temp_ / "elsewhere", root() / "linked", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  write_file(temp_ / "elsewhere/list.txt", "via link");
+  HandledRequest handled = run("GET", "/linked/list.txt");
+  EXPECT_EQ(handled.answer.status, 200);
+  EXPECT_EQ(body_of(handled.answer), "via link");
+  EXPECT_EQ(handled.visit_path, "linked/list.txt");
+}
+
+}  // namespace
+}  // namespace qlws::test

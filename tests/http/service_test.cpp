@@ -1,0 +1,159 @@
+// Starting and stopping services: binding with retries, the serving thread's
+// events, stopping while idle or busy, restarting on the same port.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/channel.hpp"
+#include "main/http/server_handle.hpp"
+#include "platform/thread_name.hpp"
+#include "support/http_client.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qlws::test {
+namespace {
+
+const BindPause kNoPause = [](int) {};
+
+TEST(BindWithRetry, ReportsAPortHeldByAnotherProgramAfterTwelveAttempts) {
+  PortHolder holder;
+  std::vector<int> attempts;
+  const auto result = bind_with_retry("0.0.0.0:" + std::to_string(holder.port()),
+                                      [&](int attempt) { attempts.push_back(attempt); });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "端口已被其他程序占用，请在设置中修改监听端口");
+  EXPECT_EQ(attempts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(BindWithRetry, PausesGrowBy25MillisecondsFrom40) {
+  std::chrono::milliseconds total{0};
+  for (int i = 0; i < kBindAttempts; ++i) total += bind_pause_for(i);
+  EXPECT_EQ(bind_pause_for(0).count(), 40);
+  EXPECT_EQ(bind_pause_for(11).count(), 315);
+  EXPECT_EQ(total.count(), 2130);
+}
+
+TEST(BindWithRetry, OtherFailuresNameTheAddress) {
+  const auto result = bind_with_retry("0.0.0.0:99999", kNoPause);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "监听 0.0.0.0:99999 失败：地址格式不正确");
+}
+
+TEST(BindWithRetry, SucceedsOnAFreePort) {
+  auto result = bind_with_retry("0.0.0.0:0", [](int) { FAIL() << "no retry expected"; });
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_NE((*result)->port(), 0);
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  ServiceTest() { write_file(root_ / "servers.txt", "list"); }
+
+  ServerHandle start(std::uint16_t port = 0) {
+    auto handle = start_serving("列表", root_.path(), port, channel_.sender());
+    EXPECT_TRUE(handle) << (handle ? "" : handle.error());
+    return handle ? std::move(*handle) : ServerHandle{};
+  }
+
+  TempDir root_;
+  Channel<ServiceEvent> channel_;
+};
+
+TEST_F(ServiceTest, EventsArriveInOrderThroughTheChannel) {
+  ServerHandle handle = start();
+  ASSERT_TRUE(handle.running());
+  const auto answer = http_get(handle.port, "/servers.txt");
+  EXPECT_EQ(answer.body, "list");
+  stop_service(handle);
+  EXPECT_FALSE(handle.running());
+
+  const auto events = channel_.drain();
+  ASSERT_EQ(events.size(), 4u);
+  const auto* started = std::get_if<ServiceStarted>(&events[0]);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->label, "列表");
+  EXPECT_EQ(started->port, handle.port);
+  const auto* line = std::get_if<ServiceLogLine>(&events[1]);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->text.starts_with("[列表] 127.0.0.1:"));
+  EXPECT_TRUE(line->text.ends_with(" 请求 servers.txt（/servers.txt），返回 200"));
+  const auto* visit = std::get_if<ServiceVisit>(&events[2]);
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(visit->label, "列表");
+  EXPECT_EQ(visit->path, "servers.txt");
+  const auto* stopped = std::get_if<ServiceStopped>(&events[3]);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->label, "列表");
+}
+
+TEST_F(ServiceTest, StopReturnsWhileConnectionsAreOpenAndThePortBindsAgainAtOnce) {
+  ServerHandle handle = start();
+  const std::uint16_t port = handle.port;
+  HttpClient idle(port);
+  ASSERT_TRUE(idle.send("GET /servers.txt HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(idle.read_response());
+  // The server closed this one: its side of the connection lingers in TIME_WAIT.
+  EXPECT_EQ(http_get(port, "/servers.txt").status, 200);
+
+  stop_service(handle);
+  EXPECT_TRUE(idle.wait_closed());
+
+  auto again = bind_with_retry("0.0.0.0:" + std::to_string(port), [](int) {
+    ADD_FAILURE() << "the port was not free right after the stop";
+  });
+  ASSERT_TRUE(again) << again.error();
+  (*again)->shutdown();
+
+  ServerHandle restarted = start(port);
+  EXPECT_EQ(http_get(port, "/servers.txt").body, "list");
+}
+
+TEST_F(ServiceTest, DroppingAHandleStopsItsService) {
+  std::uint16_t port = 0;
+  {
+    ServerHandle handle = start();
+    port = handle.port;
+    ServerHandle moved = std::move(handle);
+    EXPECT_FALSE(handle.running());
+    EXPECT_TRUE(moved.running());
+  }
+  const auto events = channel_.drain();
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(std::holds_alternative<ServiceStopped>(events.back()));
+  EXPECT_FALSE(HttpClient(port, std::chrono::seconds(2)).connected());
+}
+
+TEST_F(ServiceTest, StartFailsWhenThePortIsTaken) {
+  PortHolder holder;
+  // The default pause: this one test waits the full 2.1 s of retries.
+  const auto handle = start_serving("网页:demo", root_.path(), holder.port(), channel_.sender());
+  ASSERT_FALSE(handle);
+  EXPECT_EQ(handle.error(), "端口已被其他程序占用，请在设置中修改监听端口");
+  EXPECT_TRUE(channel_.drain().empty());
+}
+
+#ifdef __linux__
+TEST_F(ServiceTest, TheServingThreadCarriesTheServiceLabel) {
+  ServerHandle handle = start();
+  // The thread names itself before it sends Started.
+  for (int i = 0; i < 500 && channel_.drain().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool found = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name = read_file(task.path() / "comm");
+    if (name == "http-列表\n") found = true;
+  }
+  EXPECT_TRUE(found);
+}
+#endif
+
+TEST(ThreadName, IsCutAtACharacterBoundary) {
+  EXPECT_EQ(utf8_prefix("http-列表", 15), "http-列表");
+  EXPECT_EQ(utf8_prefix("http-网页:demo-site", 15), "http-网页:dem");
+  EXPECT_EQ(utf8_prefix("http-网页网页", 15), "http-网页网");
+  EXPECT_EQ(utf8_prefix("http-网页网页", 10), "http-网");
+}
+
+}  // namespace
+}  // namespace qlws::test

@@ -1,0 +1,60 @@
+// A real server on a loopback port with a serving thread over a temporary
+// root, for tests that talk HTTP to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/channel.hpp"
+#include "main/http/http_server.hpp"
+#include "main/http/serve_loop.hpp"
+#include "support/http_client.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qlws::test {
+
+class ServingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(temp_ / "a.txt", "alpha");
+    write_file(temp_ / "b.txt", "bravo");
+    auto created = HttpServer::create("127.0.0.1:0");
+    ASSERT_TRUE(created) << created.error().text;
+    server_ = *created;
+    port_ = server_->port();
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread(serve_loop, ServingContext{"列表", temp_.path(), port_, stop_, server_,
+                                                     channel_.sender()});
+  }
+
+  void TearDown() override { stop(); }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    stop_->store(true);
+    server_->unblock();
+    server_->shutdown();
+    thread_.join();
+  }
+
+  std::vector<ServiceEvent> events() { return channel_.drain(); }
+
+  TempDir temp_;
+  Channel<ServiceEvent> channel_;
+  std::shared_ptr<HttpServer> server_;
+  std::uint16_t port_ = 0;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::thread thread_;
+};
+
+inline std::string get_request(std::string_view target, std::string_view extra_headers = "",
+                               std::string_view version = "HTTP/1.1") {
+  return "GET " + std::string(target) + " " + std::string(version) + "\r\nHost: 127.0.0.1\r\n" +
+         std::string(extra_headers) + "\r\n";
+}
+
+}  // namespace qlws::test
