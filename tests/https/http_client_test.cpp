@@ -4,8 +4,6 @@
 // platforms, so the texts checked here are the same on both.
 #include <gtest/gtest.h>
 
-#include <boost/asio/ip/tcp.hpp>
-
 #include <thread>
 
 #include "platform/https_client.hpp"
@@ -90,12 +88,7 @@ TEST_F(HttpClientTest, AnswerWithinTheLimitArrives) {
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsNamed) {
-  // A port that was just free and has no listener.
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor probe(
-      io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  const auto port = probe.local_endpoint().port();
-  probe.close();
+  const auto port = test::unused_loopback_port();
   const auto r = http_fetch(get("http://127.0.0.1:" + std::to_string(port) + "/"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, HttpFailureKind::cannot_connect);
@@ -136,6 +129,21 @@ TEST_F(HttpClientTest, PostSendsBodyAndHeadersInTheGivenOrder) {
     EXPECT_EQ(given[i].value, request.headers[i].value);
   }
   EXPECT_FALSE(received[0].header("Expect"));
+}
+
+TEST_F(HttpClientTest, HeaderThatWouldAddHeadersIsRefused) {
+  server_.answer("/p", FakeResponse{200, ""});
+  for (const HttpHeader& bad : {HttpHeader{"X-List-Token", "t\r\nX-Evil: 1"},
+                               HttpHeader{"X-List-Token", "t\nX"},
+                               HttpHeader{"X-A\r\nX-Evil", "1"}, HttpHeader{"X:Y", "1"},
+                               HttpHeader{"", "1"}}) {
+    HttpRequest request = get(server_.url("/p"));
+    request.headers = {bad};
+    const auto r = http_fetch(request);
+    ASSERT_FALSE(r) << bad.name;
+    EXPECT_EQ(r.error().text, "请求 " + server_.url("/p") + " 的请求头无效");
+  }
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(HttpClientTest, PostWithoutContentTypeGetsNoneAdded) {

@@ -148,7 +148,11 @@ std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
   return text;
 }
 
-std::optional<unsigned long long> content_length(HINTERNET request) {
+// The body length the head announces, where it binds: not for answers that
+// never have a body, nor for a chunked one.
+std::optional<unsigned long long> content_length(HINTERNET request, int status) {
+  if (status < 200 || status == 204 || status == 304) return std::nullopt;
+  if (query_text(request, WINHTTP_QUERY_TRANSFER_ENCODING)) return std::nullopt;
   const auto text = query_text(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (!text) return std::nullopt;
   const std::string digits = wide_to_utf8(*text);
@@ -161,8 +165,8 @@ std::optional<unsigned long long> content_length(HINTERNET request) {
 // Reads the body to its end, checking that it is as long as announced:
 // WinHTTP reports a connection closed early as a normal end.
 std::expected<void, ExchangeFailure> read_body(HINTERNET handle, const ExchangeRequest& request,
-                                               const BodySink& on_chunk) {
-  const auto announced = content_length(handle);
+                                               int status, const BodySink& on_chunk) {
+  const auto announced = content_length(handle, status);
   unsigned long long received = 0;
   char buffer[kHttpChunkBytes];
   for (;;) {
@@ -210,6 +214,20 @@ std::expected<ExchangeHead, ExchangeFailure> send_and_receive(HINTERNET handle,
   return head;
 }
 
+// No agent name: WinHTTP then sends no User-Agent of its own. The system's
+// proxy settings apply (Windows 8.1 and later); older systems only know
+// WinHTTP's own proxy setting.
+HINTERNET open_session() {
+  const DWORD kinds[] = {WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY};
+  for (const DWORD access : kinds) {
+    if (HINTERNET session = WinHttpOpen(nullptr, access, WINHTTP_NO_PROXY_NAME,
+                                        WINHTTP_NO_PROXY_BYPASS, 0)) {
+      return session;
+    }
+  }
+  return nullptr;
+}
+
 std::wstring host_name(const HttpUrl& url) {
   std::string host = url.host;
   if (host.starts_with("[")) host = host.substr(1, host.size() - 2);
@@ -222,9 +240,7 @@ std::expected<void, ExchangeFailure> perform_exchange(const ExchangeRequest& req
                                                       const HeadSink& on_head,
                                                       const BodySink& on_chunk) {
   const HttpUrl& url = *request.url;
-  // No agent name: WinHTTP then sends no User-Agent of its own.
-  const Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                   WINHTTP_NO_PROXY_BYPASS, 0));
+  const Handle session(open_session());
   if (!session) return std::unexpected(last_failure(request));
   if (!set_time_left(session.get(), request)) return timed_out();
   const Handle connection(WinHttpConnect(session.get(), host_name(url).c_str(), url.port, 0));
@@ -241,7 +257,7 @@ std::expected<void, ExchangeFailure> perform_exchange(const ExchangeRequest& req
   const auto head = send_and_receive(handle.get(), request);
   if (!head) return std::unexpected(head.error());
   if (!on_head(*head)) return {};
-  return read_body(handle.get(), request, on_chunk);
+  return read_body(handle.get(), request, head->status, on_chunk);
 }
 
 }  // namespace qlws::http_detail
