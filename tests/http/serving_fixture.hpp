@@ -27,7 +27,7 @@ class ServingTest : public ::testing::Test {
     server_ = *created;
     port_ = server_->port();
     stop_ = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread(serve_loop, ServingContext{"列表", temp_.path(), port_, stop_, server_,
+    thread_ = std::thread(serve_loop, ServingContext{"列表", temp_.path(), port_, 0, stop_, server_,
                                                      channel_.sender()});
   }
 

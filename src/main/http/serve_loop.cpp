@@ -22,7 +22,7 @@ std::uint64_t owned_bytes(const HttpAnswer& answer) {
 }  // namespace
 
 void serve_loop(ServingContext context) {
-  context.events.send(ServiceStarted{context.label, context.port});
+  context.events.send(ServiceStarted{context.label, context.port, context.serial});
 
   std::vector<PendingRequest> batch;
   std::vector<HttpAnswer> answers;
@@ -59,7 +59,7 @@ void serve_loop(ServingContext context) {
     batch.clear();
   }
 
-  context.events.send(ServiceStopped{context.label});
+  context.events.send(ServiceStopped{context.label, context.serial});
 }
 
 }  // namespace qlws

@@ -18,6 +18,7 @@ struct ServingContext {
   std::string label;  // "列表" or "网页:{site}"
   std::filesystem::path root;
   std::uint16_t port = 0;
+  std::uint64_t serial = 0;
   std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<HttpServer> server;
   ServiceEventSender events;

@@ -41,6 +41,7 @@ ServerHandle& ServerHandle::operator=(ServerHandle&& other) noexcept {
     server = std::move(other.server);
     thread = std::move(other.thread);
     port = other.port;
+    serial = other.serial;
   }
   return *this;
 }
@@ -58,8 +59,10 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
   handle.stop_flag = std::make_shared<std::atomic<bool>>(false);
   handle.server = *server;
   handle.port = (*server)->port();
-  ServingContext context{std::move(label), std::move(root), handle.port, handle.stop_flag,
-                         std::move(*server), std::move(events)};
+  static std::atomic<std::uint64_t> next_serial{1};
+  handle.serial = next_serial.fetch_add(1);
+  ServingContext context{std::move(label), std::move(root), handle.port, handle.serial,
+                         handle.stop_flag, std::move(*server), std::move(events)};
   try {
     handle.thread = std::thread([context = std::move(context)]() mutable {
       set_current_thread_name("http-" + context.label);

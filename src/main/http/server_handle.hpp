@@ -40,6 +40,7 @@ struct ServerHandle {
   std::shared_ptr<HttpServer> server;  // null once taken out by stop_service
   std::thread thread;                  // runs serve_loop
   std::uint16_t port = 0;
+  std::uint64_t serial = 0;  // carried by this run's Started and Stopped events
 
   ServerHandle() = default;
   ServerHandle(ServerHandle&& other) noexcept = default;

@@ -14,12 +14,16 @@ namespace qlws {
 inline constexpr const char* kListLabel = "列表";
 inline constexpr const char* kSiteLabelPrefix = "网页:";
 
+// `serial` tells two runs of a service under the same label apart: a site
+// stopped and started again on another port gets a new one.
 struct ServiceStarted {
   std::string label;
   std::uint16_t port = 0;
+  std::uint64_t serial = 0;
 };
 struct ServiceStopped {
   std::string label;
+  std::uint64_t serial = 0;
 };
 struct ServiceLogLine {
   std::string text;
