@@ -1,0 +1,103 @@
+#include "main/app/app.hpp"
+
+#include "common/paths.hpp"
+#include "main/address/ask_server_address.hpp"
+#include "main/address/public_address.hpp"
+#include "main/session/login_state.hpp"
+
+namespace qlws {
+
+App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
+    : ui_(ui), options_(std::move(options)) {
+  state_.paths = std::move(paths);
+  state_.config = std::move(config);
+  if (!options_.discover_address) {
+    options_.discover_address = [] { return discover_public_address(); };
+  }
+  log_.set_view(&ui_);
+}
+
+App::~App() {
+  stop_all_services(false);
+  log_.set_view(nullptr);
+}
+
+AddressOutcome App::resolve_host_address(bool interactive) {
+  if (auto found = options_.discover_address()) {
+    state_.host_address = *found;
+    return AddressOutcome::Discovered;
+  }
+  if (!interactive) {
+    // Nobody to ask: a valid stored address stands in for the dialog's answer.
+    auto stored = validate_typed_server_address(state_.config.server_ip);
+    if (!stored) return AddressOutcome::Unavailable;
+    if (*stored != state_.config.server_ip) {
+      state_.config.server_ip = *stored;
+      (void)save_config(state_.config, state_.paths.program_dir);
+    }
+    state_.host_address = *stored;
+    return AddressOutcome::Typed;
+  }
+  auto typed = ask_server_address(ui_, state_.config, state_.paths.program_dir);
+  if (!typed) return AddressOutcome::Cancelled;
+  state_.host_address = *typed;
+  return AddressOutcome::Typed;
+}
+
+void App::write_startup_lines(AddressOutcome outcome) {
+  log_.write_welcome();
+  log_.append(LogLevel::Progress, ui_.hint_line());
+  if (outcome == AddressOutcome::Discovered) {
+    log_.append(LogLevel::Progress, "本机地址（外网）：" + state_.host_address);
+  } else {
+    log_.append(LogLevel::Progress, "未能获取公网 IP，当前使用手填服务器地址：" + state_.host_address);
+    log_.append(LogLevel::Progress, "请确认填写的是当前服务器可访问的 IP，并检查端口及防火墙。");
+  }
+  if (auto line = ui_.autostart_line()) log_.append(LogLevel::Status, *line);
+  const AppConfig& config = state_.config;
+  if (is_logged_in(config)) {
+    log_.append(LogLevel::Status, config.cloud_username.empty()
+                                      ? std::string("云端模式：已登录")
+                                      : "云端模式：已登录（" + config.cloud_username + "）");
+  } else {
+    log_.append(LogLevel::Status, "云端模式：未登录（登录成功后自动开启并同步）");
+  }
+  log_.append(LogLevel::Progress,
+              "本地网页站点目录：" + path_to_utf8(state_.paths.web_dir) + "（每个子文件夹为一个站点）");
+}
+
+void App::refresh_views() {
+  refresh_list_view();
+  refresh_site_view();
+}
+
+void App::tick() {
+  bool visited = false;
+  // One message at a time: a reaction that opens a dialog runs tick() again
+  // from inside it, and the later messages must still come in order.
+  while (auto event = state_.service_events.try_receive()) {
+    apply_service_event(*event, visited);
+  }
+  if (visited) (void)save_config(state_.config, state_.paths.program_dir);
+  ui_.tick_done();
+}
+
+void App::show_lists() {
+  state_.view_mode = ViewMode::Lists;
+  ui_.show_view(ViewMode::Lists);
+  refresh_list_view();
+}
+
+void App::show_sites() {
+  state_.view_mode = ViewMode::Sites;
+  ui_.show_view(ViewMode::Sites);
+  refresh_site_view();
+}
+
+void App::exit_program() {
+  if (state_.exiting) return;
+  state_.exiting = true;
+  stop_all_services(false);
+}
+
+}  // namespace qlws

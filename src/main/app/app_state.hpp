@@ -1,0 +1,51 @@
+// The application state, owned by the UI thread. Workers never see it: they
+// get copies of what they need and a sender of one of the two queues.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/channel.hpp"
+#include "main/app/ui.hpp"
+#include "main/config/app_config.hpp"
+#include "main/http/server_handle.hpp"
+#include "main/http/service_event.hpp"
+
+namespace qlws {
+
+struct AppPaths {
+  std::filesystem::path program_dir;
+  std::filesystem::path list_dir;  // 列表目录
+  std::filesystem::path web_dir;   // 网页目录
+};
+
+// A row of the list view: a local list file, or a list that exists only in the cloud.
+struct LocalListRow {
+  std::string rel_name;
+};
+struct CloudOnlyRow {
+  RemoteListItem item;
+};
+using ListRow = std::variant<LocalListRow, CloudOnlyRow>;
+
+struct AppState {
+  AppPaths paths;
+  std::string host_address;
+  AppConfig config;  // the working copy
+
+  std::optional<ServerHandle> list_slot;
+  std::map<std::string, ServerHandle> site_servers;
+  Channel<ServiceEvent> service_events;
+
+  ViewMode view_mode = ViewMode::Lists;
+  std::vector<ListRow> list_rows;
+  std::vector<std::string> site_rows;  // site names, row by row
+
+  bool exiting = false;
+};
+
+}  // namespace qlws

@@ -1,0 +1,28 @@
+#include "main/app/dialogs.hpp"
+
+#include "main/product.hpp"
+
+namespace qlws {
+
+void notice(Ui& ui, std::string_view text, DialogIcon icon, bool owned) {
+  TaskDialog dialog;
+  dialog.title = std::string(kProductTitle);
+  dialog.content = std::string(text);
+  dialog.icon = icon;
+  dialog.buttons = {{1, "确定"}};
+  dialog.default_button = 1;
+  dialog.owned = owned;
+  ui.show_task_dialog(dialog);
+}
+
+bool confirm(Ui& ui, std::string_view text) {
+  TaskDialog dialog;
+  dialog.title = std::string(kProductTitle);
+  dialog.content = std::string(text);
+  dialog.icon = DialogIcon::Warning;
+  dialog.buttons = {{kYesId, "是"}, {kNoId, "否"}};
+  dialog.default_button = kNoId;
+  return ui.show_task_dialog(dialog) == kYesId;
+}
+
+}  // namespace qlws

@@ -1,0 +1,21 @@
+// The three everyday dialogs, built on the Ui's task dialog: a notice with one
+// "确定" button, a yes/no confirmation with "否" as default, and a task
+// dialog with the product title.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/app/ui.hpp"
+
+namespace qlws {
+
+inline constexpr int kYesId = 6;
+inline constexpr int kNoId = 7;
+
+void notice(Ui& ui, std::string_view text, DialogIcon icon = DialogIcon::Information,
+            bool owned = true);
+// True only when "是" was pressed.
+bool confirm(Ui& ui, std::string_view text);
+
+}  // namespace qlws

@@ -1,0 +1,132 @@
+// Starting and stopping the list service and the sites, the "启动" and "停止"
+// buttons, and what the UI thread does with the serving threads' events.
+#include <vector>
+
+#include "common/paths.hpp"
+#include "main/app/app.hpp"
+#include "main/app/dialogs.hpp"
+#include "main/sites/port_rules.hpp"
+
+namespace qlws {
+
+void App::start_list_service() {
+  const std::uint16_t port = state_.config.port;
+  if (auto range = check_port_range(port); !range) {
+    notice(ui_, range.error());
+    return;
+  }
+  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender());
+  if (!handle) {
+    set_service_state(false);
+    notice(ui_, "HTTP 服务启动失败：" + handle.error() + "\n\n请修改监听端口后点击“启动”。",
+           DialogIcon::Warning);
+    return;
+  }
+  if (state_.list_slot) stop_service(*state_.list_slot);
+  state_.list_slot = std::move(*handle);
+  set_service_state(true);
+  const std::vector<SiteConfig> sites = state_.config.sites;
+  for (const auto& site : sites) {
+    if (site.enabled) (void)start_site(site.name, site.port);  // failures are logged there
+  }
+}
+
+Status App::start_site(const std::string& name, std::uint16_t port) {
+  if (state_.site_servers.contains(name)) return {};
+  auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
+                              state_.service_events.sender());
+  if (!handle) {
+    std::string text = "站点「" + name + "」启动失败：" + handle.error();
+    log_.append(LogLevel::Warning, text);
+    return fail(std::move(text));
+  }
+  state_.site_servers.emplace(name, std::move(*handle));
+  return {};
+}
+
+void App::stop_site(const std::string& name) {
+  auto it = state_.site_servers.find(name);
+  if (it == state_.site_servers.end()) return;
+  ServerHandle handle = std::move(it->second);
+  state_.site_servers.erase(it);
+  stop_service(handle);
+}
+
+void App::stop_all_services(bool write_log) {
+  const bool list_was_running = state_.list_slot.has_value();
+  std::vector<std::string> names;
+  for (const auto& [name, handle] : state_.site_servers) names.push_back(name);
+  for (const auto& name : names) stop_site(name);
+  if (state_.list_slot) {
+    stop_service(*state_.list_slot);
+    state_.list_slot.reset();
+  }
+  // Log lines and visits of the stopped services still queued are dropped.
+  state_.service_events.clear();
+  set_service_state(false);
+  if (write_log && list_was_running) log_.append(LogLevel::Info, "HTTP 服务已停止");
+}
+
+void App::on_start_button(std::string_view port_text) {
+  auto port = parse_port_text(port_text);
+  if (!port) {
+    notice(ui_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
+    return;
+  }
+  if (auto range = check_port_range(*port); !range) {
+    notice(ui_, range.error());
+    return;
+  }
+  state_.config.port = *port;
+  if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
+    log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
+    return;
+  }
+  log_.append(LogLevel::Progress, "端口已修改为 " + std::to_string(*port) + "，正在启动服务…");
+  stop_all_services(true);
+  start_list_service();
+  refresh_site_view();
+}
+
+void App::on_stop_button() {
+  stop_all_services(true);
+  refresh_site_view();
+}
+
+void App::apply_service_event(ServiceEvent& event, bool& visited) {
+  if (auto* started = std::get_if<ServiceStarted>(&event)) {
+    apply_started(*started);
+  } else if (auto* stopped = std::get_if<ServiceStopped>(&event)) {
+    apply_stopped(*stopped);
+  } else if (auto* line = std::get_if<ServiceLogLine>(&event)) {
+    log_.append(line->level, line->text);
+  } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
+    apply_visit(*visit);
+    visited = true;
+  }
+}
+
+void App::apply_started(const ServiceStarted& event) {
+  std::string line = "[" + event.label + "] HTTP 已启动 http://" + state_.host_address + ":" +
+                     std::to_string(event.port);
+  if (event.label == kListLabel) line += "（列表服务）";
+  log_.append(LogLevel::Info, line);
+}
+
+void App::apply_stopped(const ServiceStopped& event) {
+  if (event.label == kListLabel) {
+    if (state_.list_slot) return;
+    set_service_state(false);
+    log_.append(LogLevel::Info, "HTTP 服务已停止");
+    return;
+  }
+  if (!event.label.starts_with(kSiteLabelPrefix)) return;
+  const std::string name = event.label.substr(std::string_view(kSiteLabelPrefix).size());
+  auto it = state_.site_servers.find(name);
+  // A site restarted on another port runs under a new serial: the stop of its
+  // old server must not take the new one down.
+  if (it == state_.site_servers.end() || it->second.serial != event.serial) return;
+  stop_site(name);
+}
+
+}  // namespace qlws

@@ -1,0 +1,30 @@
+#include "main/app/startup.hpp"
+
+#include "common/paths.hpp"
+#include "platform/os_error.hpp"
+#include "platform/process.hpp"
+
+namespace qlws {
+
+Result<std::filesystem::path> find_program_dir() {
+  auto exe = executable_path();
+  if (!exe || !exe->has_parent_path()) return fail("无法确定程序目录");
+  return exe->parent_path();
+}
+
+Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir) {
+  AppPaths paths{program_dir, program_dir / path_from_utf8("列表目录"),
+                 program_dir / path_from_utf8("网页目录")};
+  for (const auto& dir : {paths.list_dir, paths.web_dir}) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(os_error_text(ec));
+  }
+  return paths;
+}
+
+AppConfig load_startup_config(const AppPaths& paths) {
+  return load_config(paths.program_dir);
+}
+
+}  // namespace qlws

@@ -1,0 +1,21 @@
+// The steps of start-up that both front ends share, before the App exists.
+#pragma once
+
+#include <filesystem>
+
+#include "common/result.hpp"
+#include "main/app/app_state.hpp"
+
+namespace qlws {
+
+// program_dir from the executable's path; "无法确定程序目录" when it cannot be had.
+Result<std::filesystem::path> find_program_dir();
+
+// Creates 列表目录 and 网页目录 beside the executable (missing parents too).
+Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir);
+
+// Loads the settings and brings the sites in line with 网页目录, saving when
+// anything changed (failures of either are ignored).
+AppConfig load_startup_config(const AppPaths& paths);
+
+}  // namespace qlws

@@ -1,0 +1,86 @@
+// The Ui port: everything the app core asks of a front end. The core never
+// draws; the window, the console and the tests' fake each implement this.
+//
+// Dialogs are modal but do not block the program: a front end keeps calling
+// App::tick() while one is open, so a command must not hold references into
+// the app state across a Ui call.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/log/activity_log.hpp"
+
+namespace qlws {
+
+enum class DialogIcon { Information, Warning, Error };
+
+struct DialogButton {
+  int id = 0;
+  std::string text;
+};
+
+// Pressed when a dialog is closed with Esc or its close box.
+inline constexpr int kDialogCancelId = 2;
+
+struct TaskDialog {
+  std::string title;
+  std::string instruction;  // empty: none
+  std::string content;
+  DialogIcon icon = DialogIcon::Information;
+  std::vector<DialogButton> buttons;
+  int default_button = 1;
+  bool owned = true;  // modal to the main window (false before it exists)
+};
+
+struct LoginInput {
+  std::string username;  // trimmed
+  std::string password;  // as typed
+};
+
+enum class ViewMode { Lists, Sites };
+
+inline constexpr std::size_t kViewColumns = 6;
+using RowCells = std::array<std::string, kViewColumns>;
+
+class Ui : public LogView {
+ public:
+  // Dialogs. show_task_dialog returns the id of the pressed button.
+  virtual int show_task_dialog(const TaskDialog& dialog) = 0;
+  // The text input dialog: the answer trimmed of white space; an empty answer
+  // counts as a cancel and gives nothing.
+  virtual std::optional<std::string> ask_text(std::string_view title, std::string_view prompt,
+                                              std::string_view initial) = 0;
+  // The cloud login dialog, pre-filled with a user name.
+  virtual std::optional<LoginInput> ask_login(std::string_view username) = 0;
+
+  // Views.
+  virtual void show_view(ViewMode mode) = 0;
+  virtual void set_list_rows(const std::vector<RowCells>& rows) = 0;
+  virtual void set_site_rows(const std::vector<RowCells>& rows) = 0;
+  virtual void set_list_cell(std::size_t row, std::size_t column, std::string_view text) = 0;
+  virtual void set_site_cell(std::size_t row, std::size_t column, std::string_view text) = 0;
+  virtual void set_service_state(bool listening) = 0;
+  virtual void set_cloud_status(std::string_view text, Rgb colour) = 0;
+  virtual void set_login_button(std::string_view text) = 0;
+
+  // The shell.
+  virtual void copy_to_clipboard(std::string_view text) = 0;
+  virtual void shell_open(std::string_view target) = 0;
+  virtual void open_in_editor(const std::filesystem::path& file) = 0;
+  virtual void open_in_explorer(const std::filesystem::path& folder) = 0;
+  virtual void bring_to_front() = 0;
+
+  // Start-up lines that speak of the front end itself.
+  virtual std::string hint_line() = 0;
+  virtual std::optional<std::string> autostart_line() = 0;
+
+  // Called once at the end of every tick (a console flushes its output here).
+  virtual void tick_done() {}
+};
+
+}  // namespace qlws

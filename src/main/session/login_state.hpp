@@ -1,0 +1,12 @@
+// Whether the operator is logged in to the cloud: cloud mode on and a token.
+#pragma once
+
+#include "main/config/app_config.hpp"
+
+namespace qlws {
+
+inline bool is_logged_in(const AppConfig& config) {
+  return config.cloud_mode && !config.list_token.empty();
+}
+
+}  // namespace qlws

@@ -1,0 +1,38 @@
+// Facts about the running process and the terminal it may be attached to.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "common/result.hpp"
+
+namespace qlws {
+
+// Full path of the running executable.
+Result<std::filesystem::path> executable_path();
+
+bool stdin_is_terminal();
+bool stdout_is_terminal();
+
+// Turns echo of typed characters on the terminal off (for a password) and
+// back on. No effect without a terminal.
+void set_terminal_echo(bool on);
+
+// Ctrl-C and, on Linux, SIGTERM set the returned flag; the program polls it.
+// Also makes a write to a closed socket or pipe an error instead of a signal.
+std::atomic<bool>& install_stop_signals();
+
+// A lock held for the life of the process, so that a second copy started in
+// the same directory can tell that one already runs.
+class InstanceLock {
+ public:
+  virtual ~InstanceLock() = default;
+};
+
+// Nothing when another process holds the lock; an error when the lock file
+// cannot be opened at all (the caller then runs without the guard).
+Result<std::unique_ptr<InstanceLock>> try_lock_instance(const std::filesystem::path& lock_file,
+                                                        bool& held_elsewhere);
+
+}  // namespace qlws
