@@ -1,0 +1,184 @@
+#include "main/console/console_ui.hpp"
+
+#include <algorithm>
+
+#include "common/paths.hpp"
+#include "common/text/whitespace.hpp"
+#include "platform/process.hpp"
+
+namespace qlws {
+
+namespace {
+
+std::string ansi_colour(Rgb colour, bool underline) {
+  std::string code = "\x1b[38;2;" + std::to_string(colour.r) + ";" + std::to_string(colour.g) + ";" +
+                     std::to_string(colour.b) + "m";
+  if (underline) code += "\x1b[4m";
+  return code;
+}
+
+std::string without_carriage_returns(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i] == '\r' ? '\n' : text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(std::ostream& out, std::shared_ptr<LineInput> input, ConsoleOptions options,
+                     const std::atomic<bool>* stop_requested)
+    : out_(out), input_(std::move(input)), options_(options), stop_requested_(stop_requested) {}
+
+void ConsoleUi::print(std::string_view text) {
+  pending_ += text;
+  pending_ += '\n';
+}
+
+void ConsoleUi::flush() {
+  if (pending_.empty()) return;
+  out_ << pending_;
+  out_.flush();
+  pending_.clear();
+}
+
+void ConsoleUi::log_inserted(const LogRun& run) {
+  const std::string text = without_carriage_returns(run.text);
+  if (!options_.colour) {
+    pending_ += text;
+    return;
+  }
+  // Colour each line separately so that a line break resets the terminal.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool has_break = end != std::string::npos;
+    if (!has_break) end = text.size();
+    if (end > start) {
+      pending_ += ansi_colour(run.colour, run.underline);
+      pending_.append(text, start, end - start);
+      pending_ += "\x1b[0m";
+    }
+    if (has_break) pending_ += '\n';
+    start = end + 1;
+  }
+}
+
+template <class T>
+std::optional<T> ConsoleUi::take_answer() {
+  if (answers_.empty() || !std::holds_alternative<T>(answers_.front())) return std::nullopt;
+  T answer = std::get<T>(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ConsoleUi::read_answer(std::string_view prompt) {
+  if (!options_.interactive || !input_) return std::nullopt;
+  pending_ += prompt;
+  flush();
+  for (;;) {
+    if (stop_requested_ && stop_requested_->load()) return std::nullopt;
+    if (auto line = input_->next(std::chrono::milliseconds(300))) return line;
+    if (input_->at_end()) return std::nullopt;
+    if (waiting_tick_) waiting_tick_();
+  }
+}
+
+int ConsoleUi::choose_button(const TaskDialog& dialog) {
+  std::string choices = "请选择";
+  for (std::size_t i = 0; i < dialog.buttons.size(); ++i) {
+    const auto& button = dialog.buttons[i];
+    choices += "  " + std::to_string(i + 1) + ") " + button.text;
+    if (button.id == dialog.default_button) choices += "（回车）";
+  }
+  choices += "：";
+  for (;;) {
+    auto line = read_answer(choices);
+    if (!line) return kDialogCancelId;
+    const std::string answer = trimmed(*line);
+    if (answer.empty()) return dialog.default_button;
+    for (std::size_t i = 0; i < dialog.buttons.size(); ++i) {
+      if (answer == std::to_string(i + 1) || answer == dialog.buttons[i].text) return dialog.buttons[i].id;
+    }
+  }
+}
+
+int ConsoleUi::show_task_dialog(const TaskDialog& dialog) {
+  std::string text = "【" + dialog.title + "】";
+  if (!dialog.instruction.empty()) text += dialog.instruction + "\n";
+  text += dialog.content;
+  print(text);
+  if (dialog.buttons.size() == 1) return dialog.buttons.front().id;
+  if (auto given = take_answer<ButtonAnswer>()) return given->id;
+  if (!options_.interactive) {
+    print("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
+    return kDialogCancelId;
+  }
+  return choose_button(dialog);
+}
+
+std::optional<std::string> ConsoleUi::ask_text(std::string_view title, std::string_view prompt,
+                                               std::string_view initial) {
+  std::optional<std::string> typed;
+  if (auto given = take_answer<TextAnswer>()) {
+    typed = given->text;
+  } else {
+    std::string question = "【" + std::string(title) + "】" + std::string(prompt);
+    if (!initial.empty()) question += "（当前：" + std::string(initial) + "）";
+    typed = read_answer(question + " ");
+  }
+  if (!typed) return std::nullopt;
+  std::string answer = trimmed(*typed);
+  if (answer.empty()) return std::nullopt;
+  return answer;
+}
+
+std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
+  for (;;) {
+    std::string name(username);
+    if (auto given = take_answer<TextAnswer>()) {
+      name = given->text;
+    } else {
+      auto typed = read_answer("官网账号" + (name.empty() ? std::string() : "（回车沿用 " + name + "）") + "：");
+      if (!typed) return std::nullopt;
+      if (!trim_white_space(*typed).empty()) name = *typed;
+    }
+    set_terminal_echo(false);
+    auto password = read_answer("密码：");
+    set_terminal_echo(true);
+    print("");
+    if (!password) return std::nullopt;
+    LoginInput input{trimmed(name), *password};
+    if (!input.username.empty() && !input.password.empty()) return input;
+    print("【云端登录】请输入用户名和密码");
+  }
+}
+
+void ConsoleUi::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
+  if (row < list_rows_.size() && column < kViewColumns) list_rows_[row][column] = text;
+}
+
+void ConsoleUi::set_site_cell(std::size_t row, std::size_t column, std::string_view text) {
+  if (row < site_rows_.size() && column < kViewColumns) site_rows_[row][column] = text;
+}
+
+void ConsoleUi::copy_to_clipboard(std::string_view text) { print(std::string(text)); }
+
+void ConsoleUi::shell_open(std::string_view target) {
+  print("请在浏览器中打开：" + std::string(target));
+}
+
+void ConsoleUi::open_in_editor(const std::filesystem::path& file) {
+  print("文件位置：" + path_to_utf8(file));
+}
+
+void ConsoleUi::open_in_explorer(const std::filesystem::path& folder) {
+  print("目录位置：" + path_to_utf8(folder));
+}
+
+std::string ConsoleUi::hint_line() { return "输入 help 查看可用命令。"; }
+
+}  // namespace qlws

@@ -1,0 +1,102 @@
+// The Ui of the headless edition: log lines on stdout (coloured on a
+// terminal, plain otherwise), dialogs as prompts on the terminal, and answers
+// given on the command line handed over as the dialogs' answers.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "main/app/ui.hpp"
+#include "main/console/line_input.hpp"
+
+namespace qlws {
+
+struct ConsoleOptions {
+  bool colour = false;       // stdout is a terminal
+  bool interactive = false;  // stdin is a terminal: questions are asked
+};
+
+class ConsoleUi final : public Ui {
+ public:
+  ConsoleUi(std::ostream& out, std::shared_ptr<LineInput> input, ConsoleOptions options,
+            const std::atomic<bool>* stop_requested = nullptr);
+
+  // Runs while a prompt waits for its answer, so the queues keep draining.
+  void set_waiting_tick(std::function<void()> tick) { waiting_tick_ = std::move(tick); }
+
+  // Answers given with a command; the next dialog of that kind takes them.
+  void give_text_answer(std::string text) { answers_.push_back(TextAnswer{std::move(text)}); }
+  void give_button(int id) { answers_.push_back(ButtonAnswer{id}); }
+  void clear_answers() { answers_.clear(); }
+
+  void print(std::string_view text);  // a plain line of the console itself
+  void flush();
+
+  const std::vector<RowCells>& list_rows() const { return list_rows_; }
+  const std::vector<RowCells>& site_rows() const { return site_rows_; }
+  bool listening() const { return listening_; }
+  const std::string& cloud_status() const { return cloud_status_; }
+  const std::string& login_button() const { return login_button_; }
+
+  // Ui
+  int show_task_dialog(const TaskDialog& dialog) override;
+  std::optional<std::string> ask_text(std::string_view title, std::string_view prompt,
+                                      std::string_view initial) override;
+  std::optional<LoginInput> ask_login(std::string_view username) override;
+  void show_view(ViewMode) override {}
+  void set_list_rows(const std::vector<RowCells>& rows) override { list_rows_ = rows; }
+  void set_site_rows(const std::vector<RowCells>& rows) override { site_rows_ = rows; }
+  void set_list_cell(std::size_t row, std::size_t column, std::string_view text) override;
+  void set_site_cell(std::size_t row, std::size_t column, std::string_view text) override;
+  void set_service_state(bool listening) override { listening_ = listening; }
+  void set_cloud_status(std::string_view text, Rgb) override { cloud_status_ = text; }
+  void set_login_button(std::string_view text) override { login_button_ = text; }
+  void copy_to_clipboard(std::string_view text) override;
+  void shell_open(std::string_view target) override;
+  void open_in_editor(const std::filesystem::path& file) override;
+  void open_in_explorer(const std::filesystem::path& folder) override;
+  void bring_to_front() override {}
+  std::string hint_line() override;
+  std::optional<std::string> autostart_line() override { return std::nullopt; }
+  void tick_done() override { flush(); }
+  void log_inserted(const LogRun& run) override;
+  void log_trimmed(std::size_t, std::size_t) override {}
+
+ private:
+  struct TextAnswer {
+    std::string text;
+  };
+  struct ButtonAnswer {
+    int id;
+  };
+  using Answer = std::variant<TextAnswer, ButtonAnswer>;
+
+  template <class T>
+  std::optional<T> take_answer();
+  int choose_button(const TaskDialog& dialog);
+  // A line typed at the terminal, the queues drained meanwhile; nothing when
+  // there is no terminal, input ended or the program is stopping.
+  std::optional<std::string> read_answer(std::string_view prompt);
+
+  std::ostream& out_;
+  std::shared_ptr<LineInput> input_;
+  ConsoleOptions options_;
+  const std::atomic<bool>* stop_requested_;
+  std::function<void()> waiting_tick_;
+  std::deque<Answer> answers_;
+  std::string pending_;
+  std::vector<RowCells> list_rows_;
+  std::vector<RowCells> site_rows_;
+  bool listening_ = false;
+  std::string cloud_status_;
+  std::string login_button_;
+};
+
+}  // namespace qlws

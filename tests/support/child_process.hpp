@@ -1,0 +1,45 @@
+// Starts a program with its stdin and stdout on pipes, for end-to-end tests of
+// the real executable.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qlws::test {
+
+class ChildProcess {
+ public:
+  // Starts `program` with no arguments; stdout and stderr go to one pipe.
+  static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program);
+  virtual ~ChildProcess() = default;
+
+  virtual void write_stdin(std::string_view text) = 0;
+  virtual void close_stdin() = 0;
+  // Asks the program to stop as a service manager would (SIGTERM on Linux).
+  virtual void request_stop() = 0;
+  // The exit status, or nothing when the program did not end in time.
+  virtual std::optional<int> wait(std::chrono::milliseconds limit) = 0;
+  virtual void kill() = 0;
+
+  // Everything the program wrote so far.
+  std::string output() const;
+  // Waits until the output contains `text`; false when it did not in time.
+  bool wait_for_output(std::string_view text, std::chrono::milliseconds limit) const;
+
+ protected:
+  void append_output(std::string_view bytes);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_ = make_shared_state();
+  static std::shared_ptr<Shared> make_shared_state();
+};
+
+// The path of the program under test (the build's executable).
+std::filesystem::path program_under_test();
+
+}  // namespace qlws::test
