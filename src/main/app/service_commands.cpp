@@ -6,6 +6,7 @@
 #include "main/app/app.hpp"
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
+#include "main/sites/site_name.hpp"
 
 namespace qlws {
 
@@ -33,6 +34,13 @@ void App::start_list_service() {
 
 Status App::start_site(const std::string& name, std::uint16_t port) {
   if (state_.site_servers.contains(name)) return {};
+  // A name edited into config.json by hand must not make a site serve the
+  // program directory ("..") or anything outside 网页目录.
+  if (!validate_site_name(name)) {
+    std::string text = "站点「" + name + "」启动失败：站点名不合法";
+    log_.append(LogLevel::Warning, text);
+    return fail(std::move(text));
+  }
   auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
                               state_.service_events.sender());
   if (!handle) {

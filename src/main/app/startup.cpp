@@ -1,6 +1,7 @@
 #include "main/app/startup.hpp"
 
 #include "common/paths.hpp"
+#include "main/sites/reconcile_sites.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 
@@ -24,7 +25,15 @@ Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir) {
 }
 
 AppConfig load_startup_config(const AppPaths& paths) {
-  return load_config(paths.program_dir);
+  AppConfig config = load_config(paths.program_dir);
+  const std::vector<SiteConfig> before = config.sites;
+  auto changed = reconcile_sites(config, paths.web_dir);
+  if (!changed) {
+    config.sites = before;  // a failed reconciliation leaves the old site list in effect
+  } else if (*changed) {
+    (void)save_config(config, paths.program_dir);
+  }
+  return config;
 }
 
 }  // namespace qlws

@@ -1,8 +1,10 @@
 // The console's commands. Each one calls the App method that the window's
 // button or menu item calls, with the command's arguments handed to the App
-// as the answers of the dialogs it would show.
+// as the answers of the dialogs it would show. Commands come in groups, one
+// file per group (services, list files, sites, cloud).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,31 +24,33 @@ struct CommandLine {
 
 CommandLine parse_command_line(std::string_view line);
 
+struct ConsoleContext {
+  App& app;
+  ConsoleUi& ui;
+};
+
+struct ConsoleCommand {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  std::function<void(ConsoleContext&, const CommandLine&)> run;
+};
+
+// The groups.
+std::vector<ConsoleCommand> service_commands();
+
 class ConsoleCommands {
  public:
-  ConsoleCommands(App& app, ConsoleUi& ui) : app_(app), ui_(ui) {}
+  ConsoleCommands(App& app, ConsoleUi& ui);
 
   // Runs one line; false after "quit".
   bool run(std::string_view line);
 
  private:
-  struct Command {
-    std::string_view name;
-    std::string_view usage;
-    std::string_view help;
-    void (ConsoleCommands::*handler)(const CommandLine&);
-  };
-  static const std::vector<Command>& commands();
+  void help() const;
 
-  void help(const CommandLine&);
-  void status(const CommandLine&);
-  void start(const CommandLine&);
-  void stop(const CommandLine&);
-  void lists(const CommandLine&);
-  void sites(const CommandLine&);
-
-  App& app_;
-  ConsoleUi& ui_;
+  ConsoleContext context_;
+  std::vector<ConsoleCommand> commands_;
 };
 
 }  // namespace qlws

@@ -1,0 +1,47 @@
+// Console commands for the services and the two views.
+#include "main/console/commands.hpp"
+#include "main/console/table_text.hpp"
+
+namespace qlws {
+
+namespace {
+
+void status(ConsoleContext& c, const CommandLine&) {
+  const AppState& state = c.app.state();
+  c.ui.print("列表服务：" + std::string(c.ui.listening() ? "监听中" : "已停止") + "（端口 " +
+             std::to_string(state.config.port) + "）");
+  c.ui.print("本机地址：" + state.host_address);
+  c.ui.print("站点：" + std::to_string(state.config.sites.size()) + " 个，运行中 " +
+             std::to_string(state.site_servers.size()) + " 个");
+  if (!c.ui.cloud_status().empty()) c.ui.print("云端：" + c.ui.cloud_status());
+}
+
+void start(ConsoleContext& c, const CommandLine& command) {
+  // The argument is what the operator would type into the port box.
+  c.app.on_start_button(command.args.empty() ? std::to_string(c.app.state().config.port)
+                                             : command.args.front());
+}
+
+void lists(ConsoleContext& c, const CommandLine&) {
+  c.app.show_lists();
+  c.ui.print(format_table({"类别", "列表文件", "修改时间", "大小", "访问次数", "云端"}, c.ui.list_rows()));
+}
+
+void sites(ConsoleContext& c, const CommandLine&) {
+  c.app.show_sites();
+  c.ui.print(format_table({"站点", "端口", "状态", "入口", "访问", "启用"}, c.ui.site_rows()));
+}
+
+}  // namespace
+
+std::vector<ConsoleCommand> service_commands() {
+  return {
+      {"status", "status", "服务状态、本机地址与云端状态", status},
+      {"start", "start [端口]", "以该端口（默认当前端口）重新启动列表服务和站点", start},
+      {"stop", "stop", "停止列表服务和所有站点", [](ConsoleContext& c, const CommandLine&) { c.app.on_stop_button(); }},
+      {"lists", "lists", "显示列表文件", lists},
+      {"sites", "sites", "显示网页站点", sites},
+  };
+}
+
+}  // namespace qlws
