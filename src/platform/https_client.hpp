@@ -1,0 +1,97 @@
+// The HTTP(S) client every outgoing request of the program goes through: the
+// cloud calls, the update check and download, and public address discovery.
+// One interface with two implementations, libcurl on Linux and WinHTTP on
+// Windows; redirects, the status rule and the failure texts are decided once,
+// in portable code, so both platforms behave and word failures alike.
+//
+// Certificates are always verified against the platform's trust store; there
+// is deliberately no way to turn that off. Requests share no state: any number
+// may run at once on different threads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qlws {
+
+enum class HttpMethod { get, post };
+
+// What a request does when the server answers with a redirect.
+enum class RedirectPolicy {
+  follow,           // follow up to kHttpMaxRedirects hops
+  forbid,           // any redirect is a failure
+  same_host_https,  // follow only to https on the same host name; any other is a failure
+};
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::get;
+  std::string url;                  // http:// or https://
+  std::vector<HttpHeader> headers;  // sent in this order
+  std::string body;                 // sent with POST
+  // Limit for the whole request: every hop's connect, send and receive. Without
+  // one, the client only gives up on a connection that stays silent for
+  // kHttpIdleLimit.
+  std::optional<std::chrono::milliseconds> time_limit;
+  RedirectPolicy redirects = RedirectPolicy::follow;
+};
+
+inline constexpr int kHttpMaxRedirects = 10;
+inline constexpr std::chrono::seconds kHttpIdleLimit{30};
+// Body chunks handed to a stream sink are never larger than this.
+inline constexpr std::size_t kHttpChunkBytes = 8192;
+inline constexpr std::size_t kHttpWholeBody = std::numeric_limits<std::size_t>::max();
+
+enum class HttpFailureKind {
+  status,             // the server answered 400 or higher
+  cannot_connect,     // no connection to the host's port (refused, unreachable)
+  name_not_resolved,  // the host name has no address
+  timed_out,          // the time limit (or the idle limit) ran out
+  certificate,        // the server's certificate did not verify
+  redirect,           // a redirect the request's policy does not allow, or too many
+  aborted,            // the caller's sink asked to stop
+  other,              // anything else; the text carries the platform's detail
+};
+
+struct HttpFailure {
+  HttpFailureKind kind = HttpFailureKind::other;
+  int status = 0;             // the HTTP status, for kind status
+  bool body_started = false;  // the answer's head had arrived: a failure while reading the body
+  std::string text;           // one line, e.g. "https://h/p 返回 HTTP 500"
+};
+
+template <class T>
+using HttpResult = std::expected<T, HttpFailure>;
+
+struct HttpResponse {
+  int status = 0;  // below 400
+  std::string body;
+};
+
+// Sends the request and reads the body whole, or only its first `max_body_bytes`
+// bytes (the transfer then stops early and that counts as success).
+HttpResult<HttpResponse> http_fetch(const HttpRequest& request,
+                                    std::size_t max_body_bytes = kHttpWholeBody);
+
+// Sends the request and hands the body over as it arrives. `on_status` is
+// called once with the final status (below 400) before any chunk; `on_chunk`
+// then receives the body in order, in chunks of at most kHttpChunkBytes bytes.
+// Either returning false stops the transfer with a failure of kind aborted.
+// Returns the final status.
+using HttpStatusSink = std::function<bool(int status)>;
+using HttpChunkSink = std::function<bool(std::string_view chunk)>;
+HttpResult<int> http_stream(const HttpRequest& request, const HttpStatusSink& on_status,
+                            const HttpChunkSink& on_chunk);
+
+}  // namespace qlws
