@@ -14,3 +14,9 @@ macro(qlws_generate output script)
     VERBATIM)
   list(APPEND QLWS_GENERATED_SOURCES "${QLWS_GENERATED_DIR}/${output}")
 endmacro()
+
+# Full Unicode lower-case mapping (with Final_Sigma's Cased and Case_Ignorable).
+qlws_generate(case_table.cpp gen_case_table.py
+  /usr/share/unicode/UnicodeData.txt
+  /usr/share/unicode/SpecialCasing.txt
+  /usr/share/unicode/DerivedCoreProperties.txt)

@@ -1,0 +1,81 @@
+#include "list_files/list_names.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+#include "common/paths.hpp"
+#include "common/text/whitespace.hpp"
+#include "list_files/servable_name.hpp"
+
+namespace qlws {
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "C:" at the start names a drive on Windows ("C:x" is relative to that
+// drive's current directory), so it is refused on every platform.
+bool has_drive_prefix(std::string_view name) {
+  return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
+}
+
+bool is_free(const std::filesystem::path& path) {
+  std::error_code ec;
+  [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, ec);
+  return static_cast<bool>(ec);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> rel_name_components(std::string_view rel_name) {
+  std::string name(rel_name);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  // A root also covers the share and device prefixes (\\server\, \\?\, \\.\).
+  if (name.empty() || name.front() == '/' || has_drive_prefix(name)) return std::nullopt;
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = std::string_view(name).substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (part == "." && first) return std::nullopt;
+    if (!part.empty() && part != ".") components.emplace_back(part);
+    first = false;
+    start = end + 1;
+  }
+  if (components.empty() || components.size() > 2) return std::nullopt;
+  return components;
+}
+
+Result<std::filesystem::path> resolve_list_path(const std::filesystem::path& list_dir, std::string_view rel_name) {
+  const auto components = rel_name_components(rel_name);
+  if (!components) return fail(std::string(kIllegalRelName));
+  std::filesystem::path path = list_dir;
+  for (const auto& component : *components) path /= path_from_utf8(component);
+  return path;
+}
+
+bool is_valid_new_name(std::string_view typed) {
+  const std::string_view name = trim_white_space(typed);
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return is_servable_file_name(name);
+}
+
+std::filesystem::path unique_path(const std::filesystem::path& dir, const std::filesystem::path& file_name) {
+  std::filesystem::path candidate = dir / file_name;
+  if (is_free(candidate)) return candidate;
+  const auto stem = file_name.stem().native();
+  const auto extension = file_name.extension().native();  // with its dot, empty when there is none
+  for (std::uint64_t n = 1;; ++n) {
+    const auto number = path_from_utf8(" (" + std::to_string(n) + ")").native();
+    candidate = dir / std::filesystem::path(stem + number + extension);
+    if (is_free(candidate)) return candidate;
+  }
+}
+
+}  // namespace qlws
