@@ -75,6 +75,8 @@ struct FakeCloudService::State {
   std::vector<FakeCloudAction> received;
   bool reject_tokens = false;
   bool token_only_login = false;
+  bool refuse_uploads = false;
+  std::chrono::milliseconds delay{0};
   FakeCloudFault fault = FakeCloudFault::none;
 
   std::string random_hex(int digits) {
@@ -179,6 +181,9 @@ struct FakeCloudService::State {
       tokens.erase(token);
       return Json{{"success", true}};
     }
+    if ((action == "list_create" || action == "list_update") && refuse_uploads) {
+      return refusal(FakeCloudService::kUploadRefused);
+    }
     if (action == "list_create") return create(body);
     if (action == "list_update") return update(body);
     if (action == "list_delete") return remove(body);
@@ -212,7 +217,9 @@ struct FakeCloudService::State {
     }
     Json answer = dispatch(name, request);
     if (fault == FakeCloudFault::no_data && answer["success"] == true) answer.erase("data");
-    return FakeResponse{200, answer.dump(), {{"Content-Type", "application/json; charset=utf-8"}}};
+    FakeResponse response{200, answer.dump(), {{"Content-Type", "application/json; charset=utf-8"}}};
+    response.delay = delay;
+    return response;
   }
 };
 
@@ -268,6 +275,16 @@ void FakeCloudService::reject_tokens(bool on) {
 void FakeCloudService::set_fault(FakeCloudFault fault) {
   std::lock_guard lock(state_->mutex);
   state_->fault = fault;
+}
+
+void FakeCloudService::refuse_uploads(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->refuse_uploads = on;
+}
+
+void FakeCloudService::delay_answers(std::chrono::milliseconds delay) {
+  std::lock_guard lock(state_->mutex);
+  state_->delay = delay;
 }
 
 void FakeCloudService::answer_login_with_token_only(bool on) {

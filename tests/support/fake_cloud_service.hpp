@@ -7,6 +7,7 @@
 // reject every token, answer HTTP 500 or answer malformed envelopes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ class FakeCloudService {
   static constexpr std::string_view kWrongPassword = "用户名或密码错误";
   static constexpr std::string_view kQuotaFull = "云端列表数量已达上限（20 个）";
   static constexpr std::string_view kTooLarge = "列表内容超过 10KB";
+  static constexpr std::string_view kUploadRefused = "云端暂停写入";
 
   FakeCloudService();
   ~FakeCloudService();
@@ -75,6 +77,10 @@ class FakeCloudService {
   void set_fault(FakeCloudFault fault);
   // Login answers with the token alone (no username, cloud_base, expire_at).
   void answer_login_with_token_only(bool on);
+  // list_create and list_update are refused (success false with kUploadRefused).
+  void refuse_uploads(bool on);
+  // Every answer waits this long (the server keeps serving others meanwhile).
+  void delay_answers(std::chrono::milliseconds delay);
 
   FakeHttpServer& http() { return server_; }
 
