@@ -132,7 +132,10 @@ bool has_scheme(std::string_view text) {
 std::string HttpUrl::text() const {
   std::string out = secure ? "https://" : "http://";
   out += host;
-  if (port != (secure ? 443 : 80)) out += ":" + std::to_string(port);
+  if (port != (secure ? 443 : 80)) {
+    out += ':';
+    out += std::to_string(port);
+  }
   out += target;
   return out;
 }
@@ -151,7 +154,7 @@ std::optional<HttpUrl> parse_http_url(std::string_view text) {
   const std::size_t path_start = rest.find_first_of("/?");
   if (!parse_authority(rest.substr(0, path_start), url)) return std::nullopt;
   std::string target(path_start == std::string_view::npos ? "" : rest.substr(path_start));
-  if (target.empty() || target.front() == '?') target.insert(0, "/");
+  if (target.empty() || target.front() == '?') target.insert(target.begin(), '/');
   auto cleaned = clean_target(target);
   if (!cleaned) return std::nullopt;
   url.target = std::move(*cleaned);

@@ -19,8 +19,31 @@ HttpFailure failure(HttpFailureKind kind, std::string text, bool body_started = 
   return HttpFailure{kind, 0, body_started, std::move(text)};
 }
 
+// A name or value with a line break would let it add headers of its own
+// (a token from an answer, say); such a request is refused before it is sent.
+bool headers_valid(const std::vector<HttpHeader>& headers) {
+  const auto clean = [](std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  };
+  for (const auto& h : headers) {
+    if (h.name.empty() || h.name.find(':') != std::string::npos || !clean(h.name) ||
+        !clean(h.value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The library's detail kept to one line.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
 std::string with_detail(std::string text, const std::string& detail) {
-  if (!detail.empty()) text += "：" + detail;
+  if (!detail.empty()) text += "：" + one_line(detail);
   return text;
 }
 
@@ -87,6 +110,9 @@ HttpResult<int> run(const HttpRequest& request, const HttpStatusSink& on_status,
                     const HttpChunkSink& on_chunk) {
   auto url = parse_http_url(request.url);
   if (!url) return std::unexpected(failure(HttpFailureKind::other, "无效的地址：" + request.url));
+  if (!headers_valid(request.headers)) {
+    return std::unexpected(failure(HttpFailureKind::other, "请求 " + url->text() + " 的请求头无效"));
+  }
   std::optional<Clock::time_point> deadline;
   if (request.time_limit) deadline = Clock::now() + *request.time_limit;
 

@@ -209,6 +209,12 @@ std::vector<ReceivedRequest> FakeHttpServer::requests() const {
   return impl_->received;
 }
 
+std::uint16_t unused_loopback_port() {
+  asio::io_context io;
+  tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return probe.local_endpoint().port();
+}
+
 FakeResponse redirect_to(std::string location, int status) {
   FakeResponse r;
   r.status = status;

@@ -31,6 +31,10 @@ struct FakeResponse {
   std::optional<std::size_t> cut_after;
 };
 
+// A loopback port that was free a moment ago and has no listener: a
+// connection to it is refused.
+std::uint16_t unused_loopback_port();
+
 // An answer of `status` (301, 302, 303, 307, 308) pointing at `location`.
 FakeResponse redirect_to(std::string location, int status = 302);
 
