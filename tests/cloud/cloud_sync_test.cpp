@@ -156,6 +156,16 @@ TEST_F(CloudSync, OtherServiceFailuresAreNoRejectedToken) {
   EXPECT_TRUE(done.failure_lines.at(0).starts_with("a.txt：网络请求失败：")) << done.failure_lines.at(0);
 }
 
+TEST_F(CloudSync, ServiceRefusalIsTheFilesFailureLine) {
+  for (int n = 0; n < 20; ++n) cloud_.add_list("old" + std::to_string(n) + ".txt", "x");
+  put_list("new.txt", "[new]");
+  const SyncFinished done = run_sync_all();
+  EXPECT_EQ(done.failure_lines, (std::vector<std::string>{"new.txt：" + std::string(FakeCloudService::kQuotaFull)}));
+  EXPECT_FALSE(done.token_rejected);
+  EXPECT_EQ(done.quota, (CloudQuota{20, 20}));
+  EXPECT_TRUE(config().cloud_map.empty());
+}
+
 TEST_F(CloudSync, WithoutTokenNothingIsSent) {
   put_list("a.txt", "[a]");
   settings_.list_token.clear();

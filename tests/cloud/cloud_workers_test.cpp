@@ -2,6 +2,7 @@
 // and the reading of list files before an upload.
 #include <gtest/gtest.h>
 
+#include "cloud/client/cloud_actions.hpp"
 #include "cloud/content/fingerprint.hpp"
 #include "cloud/sync/download_names.hpp"
 #include "cloud/sync/prepare_upload.hpp"
@@ -219,6 +220,16 @@ TEST_F(CloudLogin, Failures) {
   login_worker(gone, "u", "p", events_.sender());
   const std::string message = only_event<LoginFailed>().message;
   EXPECT_TRUE(message.starts_with("网络请求失败：")) << message;
+}
+
+TEST_F(CloudLogin, LogoutEndsTheSession) {
+  ASSERT_TRUE(fetch_mine(settings_));
+  ASSERT_TRUE(list_logout(settings_));
+  const auto after = fetch_mine(settings_);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), FakeCloudService::kTokenRejected);
+  // The answer of list_logout is not examined: a refusal is no failure.
+  EXPECT_TRUE(list_logout(settings_));
 }
 
 using PrepareUpload = CloudWorkerTest;
