@@ -1,0 +1,24 @@
+// The two list_mine steps that end most workers: refreshing the remote cache
+// in config.json, and fetching the quota for the status text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "cloud/client/api_records.hpp"
+#include "cloud/client/cloud_settings.hpp"
+#include "cloud/cloud_event.hpp"
+#include "main/config/app_config.hpp"
+
+namespace qlws {
+
+RemoteListItem remote_item_of(const MineItem& item);
+
+// list_mine, and on success the file's remote_cache replaced by its items.
+// A failure changes nothing and is not reported.
+void refresh_remote_cache(const CloudSettings& settings, const std::filesystem::path& program_dir);
+
+// (total of list_mine, 20); nothing without a token or when list_mine fails.
+std::optional<CloudQuota> fetch_quota(const CloudSettings& settings);
+
+}  // namespace qlws
