@@ -43,6 +43,9 @@ std::optional<std::vector<std::string>> rel_name_components(std::string_view rel
     const std::string_view part = std::string_view(name).substr(start, end - start);
     if (part == "..") return std::nullopt;
     if (part == "." && first) return std::nullopt;
+    // Windows would drop a trailing dot or space (".. " is ".."), open a
+    // device, or read a stream: such a part is never an ordinary name.
+    if (!part.empty() && part != "." && !is_servable_file_name(part)) return std::nullopt;
     if (!part.empty() && part != ".") components.emplace_back(part);
     first = false;
     start = end + 1;

@@ -58,8 +58,8 @@ TEST(ClassifyNameComponent, FollowsTheWindowsRulesOnEveryPlatform) {
       {"COM\u00B9", NameVerdict::NeverOpened},
       {"lpt\u00B3.txt", NameVerdict::NeverOpened},
       {"COM\u00B2", NameVerdict::NeverOpened},
+      {"COM0", NameVerdict::NeverOpened},
       // Near misses are ordinary names.
-      {"COM0", NameVerdict::Ok},
       {"COM10", NameVerdict::Ok},
       {"LPT", NameVerdict::Ok},
       {"console.txt", NameVerdict::Ok},

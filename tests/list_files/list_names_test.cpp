@@ -43,6 +43,13 @@ TEST(RelNameRule, AcceptsOneOrTwoPlainComponentsOnly) {
       {"\\\\server\\share\\x.txt", {}},
       {"//server/share", {}},
       {"a/b/c", {}},
+      // Parts Windows would alter or open as something else.
+      {".. /x.txt", {}},
+      {"sub./a.txt", {}},
+      {"a.txt ", {}},
+      {"servers.txt::$DATA", {}},
+      {"nul/a.txt", {}},
+      {"sub/CON.txt", {}},
   };
   for (const auto& c : cases) {
     const auto components = rel_name_components(c.rel_name);

@@ -10,7 +10,8 @@ namespace qlws {
 namespace {
 
 // Device names that Windows resolves in any directory, with or without an
-// extension. The superscript digits ¹ ² ³ count as digits there.
+// extension. The superscript digits ¹ ² ³ count as digits there; COM0 and
+// LPT0 are reserved as well.
 bool is_dos_device(std::string_view base) {
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
                                                              "CONOUT$"};
@@ -21,7 +22,7 @@ bool is_dos_device(std::string_view base) {
   const std::string_view stem = base.substr(0, 3);
   if (!ascii_iequals(stem, "COM") && !ascii_iequals(stem, "LPT")) return false;
   const std::string_view digit = base.substr(3);
-  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  if (digit.size() == 1) return digit[0] >= '0' && digit[0] <= '9';
   return digit == "\u00B9" || digit == "\u00B2" || digit == "\u00B3";
 }
 
