@@ -45,6 +45,7 @@ AddressOutcome App::resolve_host_address(bool interactive) {
 }
 
 void App::write_startup_lines(AddressOutcome outcome) {
+  update_login_controls();
   log_.write_welcome();
   log_.append(LogLevel::Progress, ui_.hint_line());
   if (outcome == AddressOutcome::Discovered) {
@@ -59,6 +60,7 @@ void App::write_startup_lines(AddressOutcome outcome) {
     log_.append(LogLevel::Status, config.cloud_username.empty()
                                       ? std::string("云端模式：已登录")
                                       : "云端模式：已登录（" + config.cloud_username + "）");
+    start_sync_all();  // the stored session resumes
   } else {
     log_.append(LogLevel::Status, "云端模式：未登录（登录成功后自动开启并同步）");
   }
@@ -79,6 +81,7 @@ void App::tick() {
     apply_service_event(*event, visited);
   }
   if (visited) (void)save_config(state_.config, state_.paths.program_dir);
+  while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);
   ui_.tick_done();
 }
 

@@ -63,6 +63,24 @@ class App {
   void refresh_site_view();
   void set_service_state(bool listening);
 
+  // Cloud: the status label, the login button, the shared workers.
+  bool logged_in() const;
+  void set_cloud_status(CloudStatus status);
+  void update_login_controls();
+  void start_sync_all();
+  void start_sync_one(const std::string& rel_name);
+  void start_delete_cloud_copy(const std::string& rel_name);
+
+  // The cloud session.
+  void on_login_button();
+  void apply_login(const LoginSucceeded& event);
+  void apply_login_failure(const std::string& message);
+  void logout();
+  void expire_session();
+
+  // Thread-safe: a warning from any thread, shown on the next tick.
+  ServiceEventSender log_sender() const { return state_.service_events.sender(); }
+
   ActivityLog& log() { return log_; }
   const AppState& state() const { return state_; }
 
@@ -71,7 +89,15 @@ class App {
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
   void apply_visit(const ServiceVisit& event);
-  void save_config_logged();
+  void apply_cloud_event(CloudEvent& event);
+  void apply_cloud_result(const CloudBusy& event);
+  void apply_cloud_result(const LoginSucceeded& event);
+  void apply_cloud_result(const LoginFailed& event);
+  void apply_cloud_result(const SyncFinished& event);
+  void apply_cloud_result(const FileSynced& event);
+  void apply_cloud_result(const CloudDeleted& event);
+  void apply_cloud_result(const Downloaded& event);
+  void report_worker_start(const Status& started);
 
   Ui& ui_;
   AppOptions options_;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "cloud/cloud_event.hpp"
 #include "common/channel.hpp"
 #include "main/app/ui.hpp"
 #include "main/config/app_config.hpp"
@@ -32,6 +33,9 @@ struct CloudOnlyRow {
 };
 using ListRow = std::variant<LocalListRow, CloudOnlyRow>;
 
+// The four states of the cloud status label.
+enum class CloudStatus { Idle = 0, Busy = 1, Failed = 2, Succeeded = 3 };
+
 struct AppState {
   AppPaths paths;
   std::string host_address;
@@ -40,6 +44,10 @@ struct AppState {
   std::optional<ServerHandle> list_slot;
   std::map<std::string, ServerHandle> site_servers;
   Channel<ServiceEvent> service_events;
+  Channel<CloudEvent> cloud_events;
+
+  CloudStatus cloud_status = CloudStatus::Idle;
+  std::optional<CloudQuota> quota;  // unknown at start and after logout
 
   ViewMode view_mode = ViewMode::Lists;
   std::vector<ListRow> list_rows;

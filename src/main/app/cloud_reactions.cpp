@@ -1,0 +1,92 @@
+// What the UI thread does with the cloud workers' events: log lines, the
+// status label, the stored quota and a fresh list view.
+#include "main/app/app.hpp"
+
+namespace qlws {
+
+namespace {
+
+constexpr std::size_t kFailureLinesShown = 5;
+
+template <class Event>
+const std::optional<CloudQuota>* quota_of(const Event& event) {
+  if constexpr (requires { event.quota; }) {
+    return &event.quota;
+  } else {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void App::apply_cloud_event(CloudEvent& event) {
+  std::visit(
+      [this](auto& e) {
+        if (const auto* quota = quota_of(e); quota && *quota) state_.quota = **quota;
+        apply_cloud_result(e);
+      },
+      event);
+  refresh_list_view();
+}
+
+void App::apply_cloud_result(const CloudBusy&) { set_cloud_status(CloudStatus::Busy); }
+
+void App::apply_cloud_result(const LoginSucceeded& event) { apply_login(event); }
+
+void App::apply_cloud_result(const LoginFailed& event) { apply_login_failure(event.message); }
+
+void App::apply_cloud_result(const SyncFinished& event) {
+  ui_.bring_to_front();
+  if (event.token_rejected) {
+    expire_session();
+    return;
+  }
+  if (event.failed > 0) {
+    set_cloud_status(CloudStatus::Failed);
+    log_.append(LogLevel::Warning, "云端同步完成：成功 " + std::to_string(event.ok) + "，失败 " +
+                                       std::to_string(event.failed));
+    for (std::size_t i = 0; i < event.failure_lines.size() && i < kFailureLinesShown; ++i) {
+      log_.append(LogLevel::Warning, event.failure_lines[i]);
+    }
+    return;
+  }
+  set_cloud_status(CloudStatus::Succeeded);
+  std::string quota;
+  if (state_.quota) {
+    quota = "，已用 " + std::to_string(state_.quota->used) + "/" + std::to_string(state_.quota->limit);
+  }
+  log_.append(LogLevel::Info, "云端同步完成：成功 " + std::to_string(event.ok) + " 个" + quota);
+}
+
+void App::apply_cloud_result(const FileSynced& event) {
+  if (!event.ok) {
+    set_cloud_status(CloudStatus::Failed);
+    log_.append(LogLevel::Warning, "同步失败：" + event.message);
+    return;
+  }
+  set_cloud_status(CloudStatus::Succeeded);
+  log_.append(LogLevel::Info, event.address ? event.message + "：" + *event.address : event.message);
+}
+
+void App::apply_cloud_result(const CloudDeleted& event) {
+  if (event.failed) {
+    set_cloud_status(CloudStatus::Failed);
+    log_.append(LogLevel::Warning,
+                "云端删除失败（" + event.name + "）：" + event.error + "；可到网页列表空间手动删除");
+    return;
+  }
+  set_cloud_status(CloudStatus::Succeeded);
+  log_.append(LogLevel::Info, "已同步删除云端副列表：" + event.name);
+}
+
+void App::apply_cloud_result(const Downloaded& event) {
+  if (event.failed) {
+    set_cloud_status(CloudStatus::Failed);
+    log_.append(LogLevel::Warning, "下载“" + event.name + "”失败：" + event.text);
+    return;
+  }
+  set_cloud_status(CloudStatus::Succeeded);
+  log_.append(LogLevel::Info, "已下载云端列表“" + event.name + "”到本地：" + event.text);
+}
+
+}  // namespace qlws

@@ -1,0 +1,91 @@
+// The cloud session on the UI thread: the login button, applying a login
+// result, logging out, and ending a session whose token the service rejected.
+#include "cloud/client/cloud_actions.hpp"
+#include "cloud/client/cloud_settings.hpp"
+#include "cloud/sync/cloud_workers.hpp"
+#include "cloud/sync/start_worker.hpp"
+#include "common/text/whitespace.hpp"
+#include "main/app/app.hpp"
+#include "main/app/dialogs.hpp"
+
+namespace qlws {
+
+namespace {
+
+constexpr int kSyncButton = 100;
+constexpr int kLogoutButton = 101;
+
+TaskDialog account_dialog() {
+  TaskDialog dialog;
+  dialog.title = "云端账号";
+  dialog.instruction = "当前已登录云端";
+  dialog.content = "请选择要进行的操作。";
+  dialog.icon = DialogIcon::Information;
+  dialog.buttons = {{kSyncButton, "同步列表"}, {kLogoutButton, "退出登录"}, {kDialogCancelId, "取消"}};
+  dialog.default_button = kSyncButton;
+  return dialog;
+}
+
+}  // namespace
+
+void App::on_login_button() {
+  if (logged_in()) {
+    const int choice = ui_.show_task_dialog(account_dialog());
+    if (choice == kSyncButton) start_sync_all();
+    if (choice == kLogoutButton) logout();
+    return;
+  }
+  auto input = ui_.ask_login(state_.config.cloud_username);
+  if (!input) return;
+  set_cloud_status(CloudStatus::Busy);
+  log_.append(LogLevel::Progress, "正在登录云端…");
+  // The password lives only in the worker's copy, for the one request.
+  report_worker_start(start_worker(login_worker, cloud_settings_of(state_.config), input->username,
+                                   input->password, state_.cloud_events.sender()));
+}
+
+void App::apply_login(const LoginSucceeded& event) {
+  AppConfig& config = state_.config;
+  config.list_token = event.token;
+  config.cloud_username = event.username;
+  config.cloud_base = event.cloud_base;
+  config.token_expire_at = event.expire_at;
+  config.cloud_mode = true;
+  if (trim_white_space(config.api_base).empty()) config.api_base = default_api_base();
+  (void)save_config(config, state_.paths.program_dir);
+  ui_.set_login_button("已登录");
+  ui_.bring_to_front();
+  log_.append(LogLevel::Info, "登录成功（" + event.username + "），开始同步本地列表到云端…");
+  start_sync_all();
+}
+
+void App::apply_login_failure(const std::string& message) {
+  set_cloud_status(CloudStatus::Idle);
+  ui_.set_login_button("登录");
+  log_.append(LogLevel::Warning, "云端登录失败：" + message);
+  notice(ui_, "云端登录失败：\n" + message, DialogIcon::Warning);
+  ui_.bring_to_front();
+}
+
+void App::logout() {
+  if (!state_.config.list_token.empty()) {
+    (void)list_logout(cloud_settings_of(state_.config));  // whatever the service says
+  }
+  state_.config.clear_cloud_login();
+  (void)save_config(state_.config, state_.paths.program_dir);
+  // The save carries the file's cache over; the cache goes with the session.
+  (void)update_config_file(state_.paths.program_dir, [](AppConfig& file) { file.remote_cache.clear(); });
+  state_.quota.reset();
+  update_login_controls();
+  refresh_list_view();
+  log_.append(LogLevel::Info, "已退出云端登录");
+}
+
+void App::expire_session() {
+  state_.config.clear_cloud_login();
+  (void)save_config(state_.config, state_.paths.program_dir);
+  update_login_controls();
+  log_.append(LogLevel::Warning, "云端令牌失效，请重新登录");
+}
+
+}  // namespace qlws

@@ -1,0 +1,46 @@
+// An App over a temporary program directory with a scripted FakeUi, for tests
+// of the commands. The public address is found without asking anyone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "main/app/app.hpp"
+#include "main/app/startup.hpp"
+#include "support/fake_ui.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qlws::test {
+
+class AppFixture : public ::testing::Test {
+ protected:
+  // Creates the directories and the App with `config` (saved first, so the
+  // file and the working copy agree). Call once per test.
+  App& make_app(AppConfig config = {}) {
+    auto made = prepare_directories(dir_.path());
+    EXPECT_TRUE(made) << made.error();
+    paths_ = *made;
+    EXPECT_TRUE(save_config(config, paths_.program_dir));
+    AppOptions options;
+    options.discover_address = [this] { return discovered_; };
+    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_), options);
+    EXPECT_EQ(app_->resolve_host_address(true), AddressOutcome::Discovered);
+    return *app_;
+  }
+
+  AppConfig stored_config() const { return load_config(paths_.program_dir); }
+  std::filesystem::path list_file(std::string_view rel) const {
+    return paths_.list_dir / path_from_utf8(rel);
+  }
+
+  TempDir dir_;
+  AppPaths paths_;
+  FakeUi ui_;
+  std::optional<std::string> discovered_ = std::string("203.0.113.9");
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace qlws::test
