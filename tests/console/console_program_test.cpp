@@ -1,0 +1,114 @@
+// The real headless program, started as an operator or a service manager
+// would start it, in a directory of its own.
+#include <gtest/gtest.h>
+
+#include "common/paths.hpp"
+#include "main/config/app_config.hpp"
+#include "support/child_process.hpp"
+#include "support/http_client.hpp"
+#include "support/service_ports.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qlws::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConsoleProgram : public ::testing::Test {
+ protected:
+  // Copies the program into the temporary directory: its directories and
+  // settings live beside the executable.
+  std::filesystem::path install(const std::string& config_json) {
+    const auto source = program_under_test();
+    const auto target = dir_.path() / source.filename();
+    std::filesystem::copy_file(source, target);
+    if (!config_json.empty()) write_file(dir_.path() / "config.json", config_json);
+    return target;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ConsoleProgram, ServesListsTakesCommandsAndStopsOnRequest) {
+  const std::uint16_t port = free_service_port(9800);
+  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  write_file(dir_ / "列表目录/servers.txt", "server=1");
+  auto child = ChildProcess::start(program);
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
+
+  const HttpResponse answer = http_get(port, "/servers.txt");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "server=1");
+  child->write_stdin("status\n");
+  EXPECT_TRUE(child->wait_for_output("列表服务：监听中（端口 " + std::to_string(port) + "）", 10s));
+  EXPECT_TRUE(child->wait_for_output("请求 servers.txt（/servers.txt），返回 200", 10s));
+
+  child->request_stop();
+  EXPECT_EQ(child->wait(15s), 0);
+  const std::string output = child->output();
+  EXPECT_NE(output.find("未能获取公网 IP，当前使用手填服务器地址：198.51.100.7"), std::string::npos);
+  EXPECT_NE(output.find("[列表] HTTP 已启动 http://198.51.100.7:" + std::to_string(port) + "（列表服务）"),
+            std::string::npos);
+  EXPECT_EQ(output.find("\x1b["), std::string::npos) << "no colours without a terminal";
+  EXPECT_EQ(http_get(port, "/servers.txt").status, 0) << "the service stopped with the program";
+  EXPECT_EQ(load_config(dir_.path()).visit_counts.at("servers.txt"), 1u);
+}
+
+TEST_F(ConsoleProgram, EndOfInputDoesNotStopIt) {
+  const std::uint16_t port = free_service_port(9820);
+  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  auto child = ChildProcess::start(program);
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
+  child->close_stdin();
+  EXPECT_FALSE(child->wait(1s).has_value());
+  EXPECT_EQ(http_get(port, "/favicon.ico").status, 200);
+#ifndef _WIN32
+  child->request_stop();
+  EXPECT_EQ(child->wait(15s), 0);
+#endif
+}
+
+TEST_F(ConsoleProgram, ASecondCopyInTheSameDirectoryRefusesToRun) {
+  const std::uint16_t port = free_service_port(9840);
+  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  auto first = ChildProcess::start(program);
+  ASSERT_TRUE(first->wait_for_output("（列表服务）", 20s)) << first->output();
+  const std::string settings = read_file(dir_ / "config.json");
+
+  auto second = ChildProcess::start(program);
+  EXPECT_EQ(second->wait(20s), 0);
+  EXPECT_NE(second->output().find("程序已在运行中，请勿重复打开。"), std::string::npos) << second->output();
+  EXPECT_EQ(second->output().find("欢迎使用"), std::string::npos);
+  EXPECT_EQ(read_file(dir_ / "config.json"), settings);
+
+  first->request_stop();
+  EXPECT_EQ(first->wait(15s), 0);
+}
+
+TEST_F(ConsoleProgram, WithoutAnyAddressItExplainsAndFails) {
+  const auto program = install("");
+  auto child = ChildProcess::start(program);
+  const auto status = child->wait(60s);
+  const std::string output = child->output();
+  if (output.find("本机地址（外网）") != std::string::npos) {
+    child->request_stop();
+    child->wait(15s);
+    GTEST_SKIP() << "this machine reached a public address service";
+  }
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("server_ip"), std::string::npos) << output;
+  EXPECT_NE(output.find("config.json"), std::string::npos) << output;
+}
+
+TEST_F(ConsoleProgram, DirectoriesThatCannotBeCreatedEndTheStart) {
+  const auto program = install("{\"server_ip\": \"198.51.100.7\"}");
+  write_file(dir_ / "列表目录", "a file where the directory should be");
+  auto child = ChildProcess::start(program);
+  const auto status = child->wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+  EXPECT_NE(child->output().find("程序启动失败："), std::string::npos) << child->output();
+}
+
+}  // namespace
+}  // namespace qlws::test
