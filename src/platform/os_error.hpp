@@ -21,7 +21,8 @@ int native_error_code(const std::error_code& ec);
 // The calling thread's last error (errno / GetLastError).
 int last_native_error();
 
-// True when the code means "address already in use" (EADDRINUSE / WSAEADDRINUSE).
+// True when a bind failed because another socket holds the port
+// (EADDRINUSE; on Windows WSAEADDRINUSE or WSAEACCES).
 bool is_address_in_use(int native_code);
 
 }  // namespace qlws

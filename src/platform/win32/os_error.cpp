@@ -71,6 +71,10 @@ std::string os_error_text(const std::error_code& ec) {
 
 int last_native_error() { return static_cast<int>(GetLastError()); }
 
-bool is_address_in_use(int native_code) { return native_code == WSAEADDRINUSE; }
+// A port that another socket holds with SO_EXCLUSIVEADDRUSE (as our own
+// listeners do) refuses a bind with WSAEACCES instead of WSAEADDRINUSE.
+bool is_address_in_use(int native_code) {
+  return native_code == WSAEADDRINUSE || native_code == WSAEACCES;
+}
 
 }  // namespace qlws
