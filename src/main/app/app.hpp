@@ -63,6 +63,15 @@ class App {
   // Files dropped on the window, in the order the system delivered them.
   void import_dropped(const std::vector<std::filesystem::path>& paths);
 
+  // Sites. Each takes the name of the row it acts on and does nothing when
+  // the site view has no row of that name.
+  void new_site();
+  void set_site_port_command(const std::string& name);
+  void toggle_site(const std::string& name);
+  void delete_site_command(const std::string& name);
+  void open_site_folder(const std::string& name);
+  void copy_site_address(const std::string& name);
+
   // Services.
   [[nodiscard]] Status start_site(const std::string& name, std::uint16_t port);
   void stop_site(const std::string& name);
