@@ -53,6 +53,25 @@ class App {
   void exit_program();
   bool exiting() const { return state_.exiting; }
 
+  // List files. Each takes the rel_name of the row it acts on and does
+  // nothing when the list view has no local row of that name.
+  void copy_local_address(const std::string& rel_name);
+  void delete_list_file(const std::string& rel_name);
+  void edit_list_file(const std::string& rel_name);
+  void rename_list_file(const std::string& rel_name);
+  void duplicate_list_file(const std::string& rel_name);
+  // Files dropped on the window, in the order the system delivered them.
+  void import_dropped(const std::vector<std::filesystem::path>& paths);
+
+  // Sites. Each takes the name of the row it acts on and does nothing when
+  // the site view has no row of that name.
+  void new_site();
+  void set_site_port_command(const std::string& name);
+  void toggle_site(const std::string& name);
+  void delete_site_command(const std::string& name);
+  void open_site_folder(const std::string& name);
+  void copy_site_address(const std::string& name);
+
   // Services.
   [[nodiscard]] Status start_site(const std::string& name, std::uint16_t port);
   void stop_site(const std::string& name);

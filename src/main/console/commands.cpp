@@ -37,6 +37,11 @@ ConsoleCommands::ConsoleCommands(App& app, ConsoleUi& ui) : context_{app, ui} {
     auto commands = group();
     commands_.insert(commands_.end(), commands.begin(), commands.end());
   }
+  // The list files and the sites.
+  for (auto group : {list_file_commands, site_commands}) {
+    auto commands = group();
+    commands_.insert(commands_.end(), commands.begin(), commands.end());
+  }
 }
 
 bool ConsoleCommands::run(std::string_view line) {

@@ -36,6 +36,10 @@ struct ConsoleCommand {
   std::function<void(ConsoleContext&, const CommandLine&)> run;
 };
 
+// The groups of the list files and the sites.
+std::vector<ConsoleCommand> list_file_commands();
+std::vector<ConsoleCommand> site_commands();
+
 // The groups.
 std::vector<ConsoleCommand> service_commands();
 

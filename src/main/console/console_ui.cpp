@@ -4,6 +4,7 @@
 
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
+#include "platform/editor.hpp"
 #include "platform/process.hpp"
 
 namespace qlws {
@@ -177,6 +178,14 @@ void ConsoleUi::open_in_editor(const std::filesystem::path& file) {
 
 void ConsoleUi::open_in_explorer(const std::filesystem::path& folder) {
   print("目录位置：" + path_to_utf8(folder));
+}
+
+Status ConsoleUi::run_editor(const std::filesystem::path& file) {
+  flush();  // what was said so far stays above the editor's screen
+  if (input_) input_->hold_reading();
+  Status ran = run_terminal_editor(file);
+  if (input_) input_->release_reading();
+  return ran;
 }
 
 std::string ConsoleUi::hint_line() { return "输入 help 查看可用命令。"; }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/result.hpp"
 #include "main/app/ui.hpp"
 #include "main/console/line_input.hpp"
 
@@ -38,6 +39,12 @@ class ConsoleUi final : public Ui {
 
   void print(std::string_view text);  // a plain line of the console itself
   void flush();
+
+  // Questions can be asked: stdin is a terminal.
+  bool interactive() const { return options_.interactive; }
+  // Hands the terminal to the operator's editor for `file` until it ends; the
+  // reading thread keeps off the terminal meanwhile.
+  [[nodiscard]] Status run_editor(const std::filesystem::path& file);
 
   const std::vector<RowCells>& list_rows() const { return list_rows_; }
   const std::vector<RowCells>& site_rows() const { return site_rows_; }

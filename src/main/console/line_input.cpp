@@ -1,20 +1,12 @@
 #include "main/console/line_input.hpp"
 
-#include <iostream>
 #include <thread>
 
 namespace qlws {
 
 std::shared_ptr<LineInput> LineInput::start_stdin() {
   auto input = std::make_shared<LineInput>();
-  std::thread([input] {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      input->push(line);
-    }
-    input->close();
-  }).detach();
+  std::thread([input] { read_stdin_lines(*input); }).detach();
   return input;
 }
 
@@ -46,6 +38,22 @@ void LineInput::close() {
     ended_ = true;
   }
   ready_.notify_all();
+}
+
+void LineInput::hold_reading() {
+  std::lock_guard gate(gate_);
+  held_ = true;
+}
+
+void LineInput::release_reading() {
+  std::lock_guard gate(gate_);
+  held_ = false;
+}
+
+std::unique_lock<std::mutex> LineInput::reading_turn() {
+  std::unique_lock gate(gate_);
+  if (held_) gate.unlock();
+  return gate;
 }
 
 }  // namespace qlws

@@ -26,11 +26,27 @@ class LineInput {
   void push(std::string line);
   void close();
 
+  // Keeps the reading thread off the terminal while another program reads it
+  // (an editor run in the foreground). hold_reading() returns once the thread
+  // is not in a read. Only the Linux reader honours it.
+  void hold_reading();
+  void release_reading();
+
+  // For the reading thread: a lock that keeps hold_reading() waiting while the
+  // thread reads; it owns nothing while the reading is held.
+  std::unique_lock<std::mutex> reading_turn();
+
  private:
+  std::mutex gate_;
+  bool held_ = false;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::string> lines_;
   bool ended_ = false;
 };
+
+// The reading thread's body: lines of stdin into `input` until it ends, then
+// input.close(). One file per platform.
+void read_stdin_lines(LineInput& input);
 
 }  // namespace qlws

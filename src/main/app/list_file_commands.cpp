@@ -1,0 +1,126 @@
+// The commands on list files: copy a file's local address, delete, edit,
+// rename and duplicate a file, and import files dropped on the window. They
+// keep the visit counters and the cloud map in step with the disk and hand
+// the cloud side to the cloud workers.
+#include <algorithm>
+
+#include "common/paths.hpp"
+#include "list_files/import_files.hpp"
+#include "list_files/list_address.hpp"
+#include "list_files/list_file_ops.hpp"
+#include "list_files/list_names.hpp"
+#include "main/app/app.hpp"
+#include "main/app/dialogs.hpp"
+
+namespace qlws {
+
+namespace {
+
+bool has_local_row(const AppState& state, const std::string& rel_name) {
+  return std::ranges::any_of(state.list_rows, [&](const ListRow& row) {
+    const auto* local = std::get_if<LocalListRow>(&row);
+    return local && local->rel_name == rel_name;
+  });
+}
+
+// The part of a rel_name after its last separator.
+std::string file_name_of(const std::string& rel_name) {
+  const std::size_t slash = rel_name.find_last_of("/\\");
+  return slash == std::string::npos ? rel_name : rel_name.substr(slash + 1);
+}
+
+std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
+  if (with_cloud_copy) {
+    return "确定删除“" + rel_name +
+           "”吗？\n\n将同时删除：\n· 本地列表文件\n· 对应云端副列表（直链立即失效）\n\n删除后无法恢复。";
+  }
+  return "确定删除“" + rel_name + "”吗？\n删除后将无法恢复。";
+}
+
+}  // namespace
+
+void App::copy_local_address(const std::string& rel_name) {
+  if (!has_local_row(state_, rel_name)) return;
+  const std::string url = local_list_address(state_.host_address, state_.config.port, rel_name);
+  ui_.copy_to_clipboard(url);
+  log_.append(LogLevel::Info, "已复制本地地址：" + url);
+}
+
+void App::delete_list_file(const std::string& rel_name) {
+  if (!has_local_row(state_, rel_name)) return;
+  // The map as the cloud workers left it in the file, not the working copy.
+  const bool with_cloud_copy =
+      logged_in() && load_config(state_.paths.program_dir).cloud_map.contains(rel_name);
+  if (!confirm(ui_, delete_question(rel_name, with_cloud_copy))) return;
+  if (auto deleted = qlws::delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
+    log_.append(LogLevel::Warning, "删除 " + rel_name + " 失败：" + deleted.error());
+    return;
+  }
+  state_.config.forget_visit(rel_name);
+  (void)save_config(state_.config, state_.paths.program_dir);  // the next save writes it
+  log_.append(LogLevel::Info, "已删除本地 " + rel_name);
+  // What the operator agreed to: the cloud copy goes only when the question said so.
+  if (with_cloud_copy) start_delete_cloud_copy(rel_name);
+  refresh_list_view();
+}
+
+void App::edit_list_file(const std::string& rel_name) {
+  if (!has_local_row(state_, rel_name)) return;
+  auto path = resolve_list_path(state_.paths.list_dir, rel_name);
+  if (!path) return;
+  ui_.open_in_editor(*path);
+  log_.append(LogLevel::Progress, "正在编辑 " + rel_name + "，保存后程序会自动刷新列表");
+}
+
+void App::rename_list_file(const std::string& rel_name) {
+  if (!has_local_row(state_, rel_name)) return;
+  auto typed = ui_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
+  if (!typed) return;
+  auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
+  if (!renamed) {
+    log_.append(LogLevel::Warning, "重命名失败：" + renamed.error());
+    return;
+  }
+  const std::string& new_name = *renamed;
+  // Cloud workers change the same map, so it moves in the file, under its lock.
+  (void)update_config_file(state_.paths.program_dir, [&](AppConfig& file) {
+    auto entry = file.cloud_map.extract(rel_name);
+    if (!entry.empty()) file.cloud_map.insert_or_assign(new_name, std::move(entry.mapped()));
+  });
+  state_.config.rename_visit(rel_name, new_name);
+  (void)save_config(state_.config, state_.paths.program_dir);
+  log_.append(LogLevel::Info, "已重命名 " + rel_name + " → " + new_name);
+  refresh_list_view();
+}
+
+void App::duplicate_list_file(const std::string& rel_name) {
+  if (!has_local_row(state_, rel_name)) return;
+  auto copy = qlws::duplicate_list_file(state_.paths.list_dir, rel_name);
+  if (!copy) {
+    log_.append(LogLevel::Warning, "复制失败：" + copy.error());
+    return;
+  }
+  log_.append(LogLevel::Info, "已复制到列表目录：" + *copy);
+  refresh_list_view();
+  if (logged_in()) start_sync_one(*copy);
+}
+
+void App::import_dropped(const std::vector<std::filesystem::path>& paths) {
+  if (state_.view_mode == ViewMode::Sites) {
+    // Sites are folders of 网页目录; a drop never makes one.
+    log_.append(LogLevel::Progress, "请用「新建站点」或把文件夹放入网页目录后刷新");
+    return;
+  }
+  const ImportResult result = import_files(state_.paths.list_dir, paths);
+  if (result.error) {
+    log_.append(LogLevel::Warning, "导入失败：" + *result.error);
+  } else if (result.copied > 0) {
+    log_.append(LogLevel::Info, "已导入 " + std::to_string(result.copied) + " 个文件到列表目录");
+    refresh_list_view();
+  } else {
+    log_.append(LogLevel::Warning, "没有可导入的文件");
+  }
+  if (logged_in()) start_sync_all();  // also after a failed or empty import
+}
+
+}  // namespace qlws
