@@ -98,6 +98,8 @@ class App {
   void apply_cloud_result(const CloudDeleted& event);
   void apply_cloud_result(const Downloaded& event);
   void report_worker_start(const Status& started);
+  // Logged out, locally: session fields, cached cloud lists and quota gone.
+  void end_session();
 
   Ui& ui_;
   AppOptions options_;
