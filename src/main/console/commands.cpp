@@ -37,6 +37,7 @@ ConsoleCommands::ConsoleCommands(App& app, ConsoleUi& ui) : context_{app, ui} {
     auto commands = group();
     commands_.insert(commands_.end(), commands.begin(), commands.end());
   }
+  for (auto& command : cloud_commands()) commands_.push_back(std::move(command));
 }
 
 bool ConsoleCommands::run(std::string_view line) {

@@ -39,6 +39,9 @@ struct ConsoleCommand {
 // The groups.
 std::vector<ConsoleCommand> service_commands();
 
+// The cloud group.
+std::vector<ConsoleCommand> cloud_commands();
+
 class ConsoleCommands {
  public:
   ConsoleCommands(App& app, ConsoleUi& ui);
