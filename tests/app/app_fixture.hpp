@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/paths.hpp"
 #include "main/app/app.hpp"
 #include "main/app/startup.hpp"
 #include "support/fake_ui.hpp"
