@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/paths.hpp"
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
@@ -121,7 +122,7 @@ TEST_F(ConsoleCloud, LoggedOutCommandsSayWhatIsMissing) {
 }
 
 TEST_F(ConsoleCloud, LoginThenCommandsOnNamedRows) {
-  test::write_file(paths_.list_dir / "一区.txt", "[一区]\n");
+  test::write_file(paths_.list_dir / path_from_utf8("一区.txt"), "[一区]\n");
   cloud_.add_list("云端甲", "[甲]\n");
   login();
   EXPECT_EQ(out_.str().find(FakeCloudService::kPassword), std::string::npos);
