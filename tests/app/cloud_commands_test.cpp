@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "cloud/client/cloud_urls.hpp"
+#include "cloud_app_fixture.hpp"
 #include "main/app/dialogs.hpp"
 #include "main/product.hpp"
-#include "cloud_app_fixture.hpp"
 
 namespace qlws::test {
 namespace {
@@ -31,7 +31,9 @@ RemoteListItem item_of(const FakeCloudList& list) {
 
 TEST_F(CloudCommand, LocalAddressNeedsALogin) {
   App& app = make_app(cloud_config(false));
-  ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) { c.cloud_map["一区.txt"] = {1, "s", "", 0}; }));
+  ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
+    c.cloud_map["一区.txt"] = {1, "s", "", 0};
+  }));
   app.copy_cloud_address("一区.txt");
   ASSERT_EQ(ui_.dialogs.size(), 1u);
   expect_notice(ui_.dialogs[0], "请先登录云端后再复制云端地址。");
@@ -42,8 +44,9 @@ TEST_F(CloudCommand, LocalAddressNeedsALogin) {
 TEST_F(CloudCommand, LocalAddressComesFromTheMapInTheFile) {
   App& app = make_app(cloud_config(true));
   // Written after the App loaded its settings, as a worker would.
-  ASSERT_TRUE(update_config_file(paths_.program_dir,
-                                 [](AppConfig& c) { c.cloud_map["南区/一区.txt"] = {7, "abc123", "h", 1}; }));
+  ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
+    c.cloud_map["南区/一区.txt"] = {7, "abc123", "h", 1};
+  }));
   app.copy_cloud_address("南区/一区.txt");
   const std::string address = cloud_.cloud_base() + "/abc123.txt";
   EXPECT_EQ(ui_.clipboard, Strings{address});
@@ -66,7 +69,8 @@ TEST_F(CloudCommand, LocalFileWithoutCopyIsSynchronisedAfterTheNotice) {
   ASSERT_TRUE(tick_until_line("已同步到云端"));
   const auto lists = cloud_.lists();
   ASSERT_EQ(lists.size(), 1u);
-  EXPECT_EQ(ui_.line_texts(), Strings{"已同步到云端：" + cloud_list_url(cloud_.cloud_base(), lists[0].access_suffix)});
+  EXPECT_EQ(ui_.line_texts(),
+            Strings{"已同步到云端：" + cloud_list_url(cloud_.cloud_base(), lists[0].access_suffix)});
   EXPECT_TRUE(ui_.clipboard.empty());
   EXPECT_EQ(last_cloud_status(), "云端同步成功 · 已用 1/20");
   EXPECT_EQ(stored_config().cloud_map.count("一区.txt"), 1u);
@@ -111,7 +115,8 @@ TEST_F(CloudCommand, DeletingACloudListAsksFirst) {
   const TaskDialog& asked = ui_.dialogs[0];
   EXPECT_EQ(asked.title, kProductTitle);
   EXPECT_EQ(asked.content,
-            "确定删除云端列表“旧列表.txt”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。");
+            "确定删除云端列表“旧列表."
+            "txt”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。");
   EXPECT_EQ(asked.icon, DialogIcon::Warning);
   ASSERT_EQ(asked.buttons.size(), 2u);
   EXPECT_EQ(asked.buttons[0].id, 6);
@@ -136,8 +141,9 @@ TEST_F(CloudCommand, ConfirmedDeletionTakesTheRowItWasGivenEvenIfTheViewChanges)
   ASSERT_EQ(app.state().list_rows.size(), 2u);
   // While the question is open a tick rebuilds the rows, in another order.
   ui_.during_dialog = [&] {
-    ASSERT_TRUE(update_config_file(paths_.program_dir,
-                                   [](AppConfig& c) { std::reverse(c.remote_cache.begin(), c.remote_cache.end()); }));
+    ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
+      std::reverse(c.remote_cache.begin(), c.remote_cache.end());
+    }));
     app.refresh_list_view();
   };
   ui_.answers.push_back(FakeUi::Button{kYesId});

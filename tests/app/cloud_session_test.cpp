@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "cloud_app_fixture.hpp"
 #include "main/product.hpp"
 #include "platform/secret_store.hpp"
-#include "cloud_app_fixture.hpp"
 
 namespace qlws::test {
 namespace {

@@ -57,10 +57,12 @@ TEST_F(CloudListView, LoggedInShowsCloudStateAndCloudOnlyRows) {
   app.refresh_list_view();
   const auto& rows = ui_.list_rows;
   ASSERT_EQ(rows.size(), 6u);
-  const std::vector<std::string> names = {rows[0][1], rows[1][1], rows[2][1], rows[3][1], rows[4][1], rows[5][1]};
+  const std::vector<std::string> names = {rows[0][1], rows[1][1], rows[2][1],
+                                          rows[3][1], rows[4][1], rows[5][1]};
   // Local rows in catalogue order, then the cache in stored order, without
   // the copy of 一区.txt (by id) and the list named like 南区/二区.txt.
-  EXPECT_EQ(names, (std::vector<std::string>{"一区.txt", "二区.txt", "云端甲", "云端乙", "远未来", "旧.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"一区.txt", "二区.txt", "云端甲", "云端乙", "远未来", "旧.txt"}));
   EXPECT_EQ(rows[0][0], "本地&云端");
   EXPECT_EQ(rows[0][5], "已同步");
   EXPECT_EQ(rows[1][0], "本地");

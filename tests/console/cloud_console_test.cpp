@@ -53,13 +53,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoginCase{"piped: name given", false, "测试账号", "", {"秘 密"}, LoginInput{"测试账号", "秘 密"}},
         LoginCase{"piped: stored name", false, std::nullopt, "存的", {"秘1"}, LoginInput{"存的", "秘1"}},
-        LoginCase{"piped: no name anywhere", false, std::nullopt, "", {" 名 ", "秘2"}, LoginInput{"名", "秘2"}},
+        LoginCase{
+            "piped: no name anywhere", false, std::nullopt, "", {" 名 ", "秘2"}, LoginInput{"名", "秘2"}},
         LoginCase{"piped: spaces are a password", false, "名", "", {"   "}, LoginInput{"名", "   "}},
         LoginCase{"piped: empty password cancels", false, "名", "", {"", "秘3"}, std::nullopt},
         LoginCase{"piped: input ended", false, "名", "", {}, std::nullopt},
-        LoginCase{"terminal: Enter keeps the stored name", true, std::nullopt, "存的", {"", "秘4"},
+        LoginCase{"terminal: Enter keeps the stored name",
+                  true,
+                  std::nullopt,
+                  "存的",
+                  {"", "秘4"},
                   LoginInput{"存的", "秘4"}},
-        LoginCase{"terminal: blank name asks again", true, std::nullopt, "", {" ", "秘5", "名", "秘6"},
+        LoginCase{"terminal: blank name asks again",
+                  true,
+                  std::nullopt,
+                  "",
+                  {" ", "秘5", "名", "秘6"},
                   LoginInput{"名", "秘6"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -124,7 +133,7 @@ TEST_F(ConsoleCloud, LoggedOutCommandsSayWhatIsMissing) {
 TEST_F(ConsoleCloud, LoginThenCommandsOnNamedRows) {
   test::write_file(paths_.list_dir / path_from_utf8("一区.txt"), "[一区]\n");
   cloud_.add_list("云端甲", "[甲]\n");
-  login();
+  ASSERT_NO_FATAL_FAILURE(login());
   EXPECT_EQ(out_.str().find(FakeCloudService::kPassword), std::string::npos);
   for (const auto& action : cloud_.actions()) {
     if (!action.token.empty()) {
@@ -134,10 +143,12 @@ TEST_F(ConsoleCloud, LoginThenCommandsOnNamedRows) {
   EXPECT_NE(run("login").find("已登录云端（测试账号）"), std::string::npos);
 
   const std::string suffix = cloud_.lists()[1].access_suffix;  // 一区.txt, created by the sync
-  EXPECT_NE(run("cloud-address 一区.txt").find("已复制云端地址：" + cloud_.cloud_base() + "/" + suffix + ".txt"),
-            std::string::npos);
-  EXPECT_NE(run("cloud-address 云端甲").find(cloud_.cloud_base() + "/" + cloud_.lists()[0].access_suffix + ".txt"),
-            std::string::npos);
+  EXPECT_NE(
+      run("cloud-address 一区.txt").find("已复制云端地址：" + cloud_.cloud_base() + "/" + suffix + ".txt"),
+      std::string::npos);
+  EXPECT_NE(
+      run("cloud-address 云端甲").find(cloud_.cloud_base() + "/" + cloud_.lists()[0].access_suffix + ".txt"),
+      std::string::npos);
   EXPECT_EQ(run("cloud-address 无此列表"), "没有名为“无此列表”的列表文件或云端列表。\n");
   EXPECT_EQ(run("download 一区.txt"), "没有名为“一区.txt”的云端列表（lists 可查看）。\n");
   EXPECT_EQ(run("download"), "用法：download <云端列表名>\n");

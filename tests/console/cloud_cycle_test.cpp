@@ -104,18 +104,21 @@ TEST_F(ConsoleCloudCycle, LoginSyncDownloadDeleteRestartLogout) {
   EXPECT_NE(first->output().find("云端模式：未登录（登录成功后自动开启并同步）"), std::string::npos);
 
   // The password follows on the next line: there is no terminal to prompt on.
-  command(*first, "login 测试账号\n" + std::string(FakeCloudService::kPassword),
-          "[警告] 云端同步完成：成功 1，失败 1");
+  ASSERT_NO_FATAL_FAILURE(command(*first, "login 测试账号\n" + std::string(FakeCloudService::kPassword),
+                                  "[警告] 云端同步完成：成功 1，失败 1"));
   ASSERT_TRUE(first->wait_for_output("[警告] 外链.txt：列表内容不允许包含外链", kWait)) << first->output();
   EXPECT_NE(first->output().find("登录成功（测试账号），开始同步本地列表到云端…"), std::string::npos);
 
-  command(*first, "lists", "云端删除.txt");
-  command(*first, "download 云端下载.txt", "已下载云端列表“云端下载.txt”到本地：云端下载.txt");
+  ASSERT_NO_FATAL_FAILURE(command(*first, "lists", "云端删除.txt"));
+  ASSERT_NO_FATAL_FAILURE(
+      command(*first, "download 云端下载.txt", "已下载云端列表“云端下载.txt”到本地：云端下载.txt"));
   EXPECT_EQ(read_file(list_dir() / path_from_utf8("云端下载.txt")), "[云端]\n");
-  command(*first, "delete-cloud 云端删除.txt --yes", "已同步删除云端副列表：云端删除.txt");
-  command(*first, "cloud-address 一区.txt",
-          "已复制云端地址：" + cloud_.cloud_base() + "/" + suffix_of("一区.txt") + ".txt");
-  quit(*first);
+  ASSERT_NO_FATAL_FAILURE(
+      command(*first, "delete-cloud 云端删除.txt --yes", "已同步删除云端副列表：云端删除.txt"));
+  ASSERT_NO_FATAL_FAILURE(
+      command(*first, "cloud-address 一区.txt",
+              "已复制云端地址：" + cloud_.cloud_base() + "/" + suffix_of("一区.txt") + ".txt"));
+  ASSERT_NO_FATAL_FAILURE(quit(*first));
   expect_no_secret(first->output());
   ASSERT_EQ(cloud_.lists().size(), 2u);  // 一区.txt and the downloaded list
 
@@ -126,8 +129,8 @@ TEST_F(ConsoleCloudCycle, LoginSyncDownloadDeleteRestartLogout) {
   ASSERT_TRUE(second->wait_for_output("[警告] 云端同步完成：成功 2，失败 1", kWait)) << second->output();
   EXPECT_EQ(cloud_.count("list_create"), created);  // nothing unchanged goes up again
   EXPECT_EQ(cloud_.count("list_update"), updated);
-  command(*second, "logout", "已退出云端登录");
-  quit(*second);
+  ASSERT_NO_FATAL_FAILURE(command(*second, "logout", "已退出云端登录"));
+  ASSERT_NO_FATAL_FAILURE(quit(*second));
   expect_no_secret(second->output());
 
   const AppConfig stored = load_config(dir_.path());

@@ -47,10 +47,9 @@ void App::download_cloud_list(RemoteListItem item) {
 }
 
 void App::delete_cloud_list(RemoteListItem item) {
-  if (!confirm(ui_, "确定删除云端列表“" + item.name +
-                        "”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。")) {
-    return;
-  }
+  const std::string question = "确定删除云端列表“" + item.name +
+                               "”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。";
+  if (!confirm(ui_, question)) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(&qlws::delete_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, item.id, item.name,

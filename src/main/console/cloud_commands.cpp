@@ -46,7 +46,8 @@ void no_cloud_row(ConsoleContext& c, const std::string& name) {
 }
 
 // The one argument of a command, or nothing after printing its usage.
-std::optional<std::string> one_argument(ConsoleContext& c, const CommandLine& command, std::string_view usage) {
+std::optional<std::string> one_argument(ConsoleContext& c, const CommandLine& command,
+                                        std::string_view usage) {
   if (command.args.size() == 1) return command.args.front();
   c.ui.print("用法：" + std::string(usage));
   return std::nullopt;
