@@ -8,13 +8,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qlws::test {
 
 class ChildProcess {
  public:
-  // Starts `program` with no arguments; stdout and stderr go to one pipe.
-  static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program);
+  // Variables set in the child's environment on top of this process's own.
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  // Starts `program` with no arguments in its own directory; stdout and
+  // stderr go to one pipe.
+  static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program,
+                                             const Environment& extra = {});
   virtual ~ChildProcess() = default;
 
   virtual void write_stdin(std::string_view text) = 0;

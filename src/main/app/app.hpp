@@ -97,6 +97,14 @@ class App {
   void logout();
   void expire_session();
 
+  // Cloud commands of the list view. A local row is named by its rel_name, a
+  // cloud-only row by its RemoteListItem; both are taken by value, since a
+  // tick inside a dialog may rebuild the row cache they came from.
+  void copy_cloud_address(std::string rel_name);
+  void copy_cloud_address(RemoteListItem item);
+  void download_cloud_list(RemoteListItem item);
+  void delete_cloud_list(RemoteListItem item);
+
   // Thread-safe: a warning from any thread, shown on the next tick.
   ServiceEventSender log_sender() const { return state_.service_events.sender(); }
 
@@ -117,6 +125,8 @@ class App {
   void apply_cloud_result(const CloudDeleted& event);
   void apply_cloud_result(const Downloaded& event);
   void report_worker_start(const Status& started);
+  // Logged out, locally: session fields, cached cloud lists and quota gone.
+  void end_session();
 
   Ui& ui_;
   AppOptions options_;

@@ -39,9 +39,12 @@ void App::on_login_button() {
   if (!input) return;
   set_cloud_status(CloudStatus::Busy);
   log_.append(LogLevel::Progress, "正在登录云端…");
-  // The password lives only in the worker's copy, for the one request.
-  report_worker_start(start_worker(login_worker, cloud_settings_of(state_.config), input->username,
-                                   input->password, state_.cloud_events.sender()));
+  // The worker needs the service's address alone; the password lives only in
+  // its copy, for the one request.
+  CloudSettings settings;
+  settings.api_base = state_.config.api_base;
+  report_worker_start(start_worker(login_worker, std::move(settings), input->username, input->password,
+                                   state_.cloud_events.sender()));
 }
 
 void App::apply_login(const LoginSucceeded& event) {
@@ -67,24 +70,28 @@ void App::apply_login_failure(const std::string& message) {
   ui_.bring_to_front();
 }
 
+void App::end_session() {
+  state_.config.clear_cloud_login();
+  (void)save_config(state_.config, state_.paths.program_dir);
+  // save_config carries the file's cache over, so the cache that goes with
+  // the session is emptied in the file separately; otherwise the next login,
+  // perhaps to another account, would show these lists until its sync ends.
+  (void)update_config_file(state_.paths.program_dir, [](AppConfig& file) { file.remote_cache.clear(); });
+  state_.quota.reset();
+  update_login_controls();
+}
+
 void App::logout() {
   if (!state_.config.list_token.empty()) {
     (void)list_logout(cloud_settings_of(state_.config));  // whatever the service says
   }
-  state_.config.clear_cloud_login();
-  (void)save_config(state_.config, state_.paths.program_dir);
-  // The save carries the file's cache over; the cache goes with the session.
-  (void)update_config_file(state_.paths.program_dir, [](AppConfig& file) { file.remote_cache.clear(); });
-  state_.quota.reset();
-  update_login_controls();
+  end_session();
   refresh_list_view();
   log_.append(LogLevel::Info, "已退出云端登录");
 }
 
 void App::expire_session() {
-  state_.config.clear_cloud_login();
-  (void)save_config(state_.config, state_.paths.program_dir);
-  update_login_controls();
+  end_session();
   log_.append(LogLevel::Warning, "云端令牌失效，请重新登录");
 }
 

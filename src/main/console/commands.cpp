@@ -33,12 +33,7 @@ CommandLine parse_command_line(std::string_view line) {
 }
 
 ConsoleCommands::ConsoleCommands(App& app, ConsoleUi& ui) : context_{app, ui} {
-  for (auto group : {service_commands}) {
-    auto commands = group();
-    commands_.insert(commands_.end(), commands.begin(), commands.end());
-  }
-  // The list files and the sites.
-  for (auto group : {list_file_commands, site_commands}) {
+  for (auto group : {service_commands, list_file_commands, site_commands, cloud_commands}) {
     auto commands = group();
     commands_.insert(commands_.end(), commands.begin(), commands.end());
   }

@@ -43,6 +43,9 @@ std::vector<ConsoleCommand> site_commands();
 // The groups.
 std::vector<ConsoleCommand> service_commands();
 
+// The cloud group.
+std::vector<ConsoleCommand> cloud_commands();
+
 class ConsoleCommands {
  public:
   ConsoleCommands(App& app, ConsoleUi& ui);

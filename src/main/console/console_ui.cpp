@@ -76,8 +76,8 @@ std::optional<T> ConsoleUi::take_answer() {
   return answer;
 }
 
-std::optional<std::string> ConsoleUi::read_answer(std::string_view prompt) {
-  if (!options_.interactive || !input_) return std::nullopt;
+std::optional<std::string> ConsoleUi::read_answer(std::string_view prompt, bool needs_terminal) {
+  if (!input_ || (needs_terminal && !options_.interactive)) return std::nullopt;
   pending_ += prompt;
   flush();
   for (;;) {
@@ -137,24 +137,35 @@ std::optional<std::string> ConsoleUi::ask_text(std::string_view title, std::stri
   return answer;
 }
 
+// Without a terminal the login still works from a script: the user name is
+// the one given with the command, else the stored one, else the next line,
+// and the password is the line after. Nobody is there to correct an empty
+// answer, so that cancels the login.
 std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
+  std::string given;
+  bool has_given = false;
+  if (auto answer = take_answer<TextAnswer>()) {
+    given = std::move(answer->text);
+    has_given = true;
+  }
   for (;;) {
-    std::string name(username);
-    if (auto given = take_answer<TextAnswer>()) {
-      name = given->text;
-    } else {
-      auto typed = read_answer("官网账号" + (name.empty() ? std::string() : "（回车沿用 " + name + "）") + "：");
+    std::string name = has_given ? given : std::string(username);
+    if (!has_given && (options_.interactive || name.empty())) {
+      auto typed = read_answer("官网账号" + (name.empty() ? std::string() : "（回车沿用 " + name + "）") + "：",
+                               false);
       if (!typed) return std::nullopt;
       if (!trim_white_space(*typed).empty()) name = *typed;
     }
+    has_given = false;
     set_terminal_echo(false);
-    auto password = read_answer("密码：");
+    auto password = read_answer("密码：", false);
     set_terminal_echo(true);
-    print("");
+    print("");  // the line break that the hidden Enter did not show
     if (!password) return std::nullopt;
     LoginInput input{trimmed(name), *password};
     if (!input.username.empty() && !input.password.empty()) return input;
     print("【云端登录】请输入用户名和密码");
+    if (!options_.interactive) return std::nullopt;
   }
 }
 

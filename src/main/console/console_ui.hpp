@@ -33,8 +33,10 @@ class ConsoleUi final : public Ui {
   void set_waiting_tick(std::function<void()> tick) { waiting_tick_ = std::move(tick); }
 
   // Answers given with a command; the next dialog of that kind takes them.
-  void give_text_answer(std::string text) { answers_.push_back(TextAnswer{std::move(text)}); }
-  void give_button(int id) { answers_.push_back(ButtonAnswer{id}); }
+  void give_text_answer(std::string text) {
+    answers_.emplace_back(std::in_place_type<TextAnswer>, std::move(text));
+  }
+  void give_button(int id) { answers_.emplace_back(std::in_place_type<ButtonAnswer>, id); }
   void clear_answers() { answers_.clear(); }
 
   void print(std::string_view text);  // a plain line of the console itself
@@ -89,8 +91,9 @@ class ConsoleUi final : public Ui {
   std::optional<T> take_answer();
   int choose_button(const TaskDialog& dialog);
   // A line typed at the terminal, the queues drained meanwhile; nothing when
-  // there is no terminal, input ended or the program is stopping.
-  std::optional<std::string> read_answer(std::string_view prompt);
+  // there is no terminal, input ended or the program is stopping. Without
+  // `needs_terminal` the next line of a piped input counts as well.
+  std::optional<std::string> read_answer(std::string_view prompt, bool needs_terminal = true);
 
   std::ostream& out_;
   std::shared_ptr<LineInput> input_;

@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.hpp"
 
@@ -65,9 +68,28 @@ class PosixChild final : public ChildProcess {
   std::optional<int> exit_status_;
 };
 
+// This process's environment with the extra variables replacing any of the
+// same name; built before fork, since the child may only call async-safe functions.
+std::vector<std::string> environment_with(const ChildProcess::Environment& extra) {
+  std::vector<std::string> out;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::ranges::any_of(extra, [&](const auto& e) { return e.first == name; });
+    if (!replaced) out.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
+  return out;
+}
+
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
+                                                  const Environment& extra) {
+  std::vector<std::string> env_text = environment_with(extra);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const std::string exe = program.native();
@@ -80,7 +102,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     dup2(out[1], STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
     char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    execv(exe.c_str(), argv);
+    execve(exe.c_str(), argv, envp.data());
     _exit(127);
   }
   close(in[0]);

@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.hpp"
 
@@ -63,9 +66,40 @@ class WindowsChild final : public ChildProcess {
   std::optional<int> exit_status_;
 };
 
+std::wstring wide(std::string_view text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+// An environment block: this process's variables with the extra ones
+// replacing any of the same name (names compared without case, as Windows does).
+std::wstring environment_block(const ChildProcess::Environment& extra) {
+  std::vector<std::pair<std::wstring, std::wstring>> wide_extra;
+  for (const auto& [name, value] : extra) wide_extra.emplace_back(wide(name), wide(value));
+  std::wstring block;
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+      const std::wstring_view text(entry);
+      const std::wstring_view name = text.substr(0, text.find(L'=', 1));
+      const bool replaced = std::ranges::any_of(wide_extra, [&](const auto& e) {
+        return CompareStringOrdinal(e.first.data(), static_cast<int>(e.first.size()), name.data(),
+                                    static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+      });
+      if (!replaced) block.append(text).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  for (const auto& [name, value] : wide_extra) block.append(name + L"=" + value).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
+                                                  const Environment& extra) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write;
   if (!CreatePipe(&in_read, &in_write, &inherit, 0) || !CreatePipe(&out_read, &out_write, &inherit, 0)) {
@@ -82,8 +116,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
   std::wstring command = L"\"" + program.native() + L"\"";
   const std::wstring dir = program.parent_path().native();
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      dir.c_str(), &startup, &info)) {
+  std::wstring environment = environment_block(extra);
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup,
+                      &info)) {
     throw std::runtime_error("CreateProcessW");
   }
   CloseHandle(in_read);
