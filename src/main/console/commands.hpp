@@ -36,14 +36,10 @@ struct ConsoleCommand {
   std::function<void(ConsoleContext&, const CommandLine&)> run;
 };
 
-// The groups of the list files and the sites.
+// The groups, one file each.
+std::vector<ConsoleCommand> service_commands();
 std::vector<ConsoleCommand> list_file_commands();
 std::vector<ConsoleCommand> site_commands();
-
-// The groups.
-std::vector<ConsoleCommand> service_commands();
-
-// The cloud group.
 std::vector<ConsoleCommand> cloud_commands();
 
 class ConsoleCommands {
