@@ -68,14 +68,11 @@ class Channel {
   }
 
   // Takes every queued message at once, in the order sent.
-  std::vector<T> drain() {
+  std::deque<T> drain() {
     std::deque<T> taken;
-    {
-      std::lock_guard lock(shared_->mutex);
-      taken.swap(shared_->items);
-    }
-    return std::vector<T>(std::make_move_iterator(taken.begin()),
-                          std::make_move_iterator(taken.end()));
+    std::lock_guard lock(shared_->mutex);
+    taken.swap(shared_->items);
+    return taken;
   }
 
   // Discards every queued message.

@@ -26,6 +26,10 @@ class InputFile {
   [[nodiscard]] static Result<InputFile> open(const std::filesystem::path& path);
 
   bool is_open() const { return handle_ != kNoHandle; }
+  // What was opened: a regular file, or (Linux only) a directory or something
+  // else that a path may name. Nothing but a regular file is ever read.
+  bool regular() const { return kind_ == Kind::Regular; }
+  bool directory() const { return kind_ == Kind::Directory; }
   // Size at the time of opening.
   std::uint64_t size() const { return size_; }
 
@@ -41,6 +45,7 @@ class InputFile {
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   std::uint64_t size_ = 0;
+  enum class Kind { Regular, Directory, Other } kind_ = Kind::Regular;
 };
 
 }  // namespace qlws

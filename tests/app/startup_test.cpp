@@ -98,7 +98,9 @@ TEST_F(Startup, WithoutATerminalTheStoredAddressStandsIn) {
     App app(ui, *paths, config, options);
     EXPECT_EQ(app.resolve_host_address(false), c.outcome) << c.server_ip;
     EXPECT_TRUE(ui.text_prompts.empty());
-    if (c.outcome == AddressOutcome::Typed) EXPECT_EQ(app.state().host_address, c.server_ip);
+    if (c.outcome == AddressOutcome::Typed) {
+      EXPECT_EQ(app.state().host_address, c.server_ip);
+    }
   }
 }
 

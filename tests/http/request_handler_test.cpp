@@ -171,14 +171,17 @@ TEST_F(HandlerTest, TheIconIsAlwaysTheProgramsOwn) {
   EXPECT_EQ(run("GET", "/sub/favicon.ico").answer.status, 404);
 }
 
-TEST_F(HandlerTest, AFileThatVanishesBeforeTheReadAnswers500) {
+// The file is opened before anything else is asked of it, so there is no
+// moment between a check and the read: a file that exists but cannot be
+// opened answers 500, one that is gone answers 404.
+TEST_F(HandlerTest, AFileThatCannotBeOpenedAnswers500) {
   HandlerOptions options;
-  options.open_file = [](const std::filesystem::path& path) {
-    std::filesystem::remove(path);
+  options.open_file = [](const std::filesystem::path& path) -> Result<InputFile> {
+    if (path.filename() == "gone.txt") return fail("Permission denied (os error 13)");
     return InputFile::open(path);
   };
+  write_file(root() / "gone.txt", "cannot be read");
   for (const std::string_view method : {"GET", "HEAD"}) {
-    write_file(root() / "gone.txt", "soon gone");
     HandledRequest handled = run(method, "/gone.txt", options);
     EXPECT_EQ(handled.answer.status, 500);
     EXPECT_EQ(body_of(handled.answer), method == "GET" ? "无法读取文件" : "");
@@ -188,6 +191,15 @@ TEST_F(HandlerTest, AFileThatVanishesBeforeTheReadAnswers500) {
     EXPECT_EQ(handled.log->level, LogLevel::Info);
     EXPECT_FALSE(handled.visit_path);
   }
+  // An index file that cannot be opened is the one chosen, and answers 500.
+  write_file(root() / "dir/index.htm", "x");
+  write_file(root() / "dir/index.html", "y");
+  HandlerOptions index_options;
+  index_options.open_file = [](const std::filesystem::path& path) -> Result<InputFile> {
+    if (path.filename() == "index.htm") return fail("Permission denied (os error 13)");
+    return InputFile::open(path);
+  };
+  EXPECT_EQ(run("GET", "/dir/", index_options).answer.status, 500);
 }
 
 TEST_F(HandlerTest, LargeFilesAreStreamedFromDisk) {

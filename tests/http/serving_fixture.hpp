@@ -41,7 +41,10 @@ class ServingTest : public ::testing::Test {
     thread_.join();
   }
 
-  std::vector<ServiceEvent> events() { return channel_.drain(); }
+  std::vector<ServiceEvent> events() {
+    auto taken = channel_.drain();
+    return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
+  }
 
   TempDir temp_;
   Channel<ServiceEvent> channel_;

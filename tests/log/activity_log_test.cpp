@@ -49,6 +49,22 @@ TEST(ActivityLog, AppendWritesStampPrefixAndOneLineBreak) {
   EXPECT_EQ(view.runs[1].text, "[05-01 13:45:07] first\r\nsecond\r\nthird\r\n");
 }
 
+TEST(ActivityLog, TimeStampFollowsTheClock) {
+  std::uint64_t now = kMay1;
+  RecordingView view;
+  ActivityLog log([&] { return now; });
+  log.set_view(&view);
+  log.append(LogLevel::Info, "a");
+  now += kTicksPerSecond / 2;  // the same second
+  log.append(LogLevel::Info, "b");
+  now += kTicksPerSecond * 61;
+  log.append(LogLevel::Info, "c");
+  ASSERT_EQ(view.runs.size(), 3u);
+  EXPECT_EQ(view.runs[0].text, "[05-01 13:45:07] a\r\n");
+  EXPECT_EQ(view.runs[1].text, "[05-01 13:45:07] b\r\n");
+  EXPECT_EQ(view.runs[2].text, "[05-01 13:46:08] c\r\n");
+}
+
 TEST(ActivityLog, LineBreakNormalisation) {
   EXPECT_EQ(normalise_line_breaks("a\nb"), "a\r\nb");
   EXPECT_EQ(normalise_line_breaks("a\r\nb"), "a\r\nb");

@@ -75,12 +75,12 @@ void App::refresh_views() {
 
 void App::tick() {
   bool visited = false;
-  // One message at a time: a reaction that opens a dialog runs tick() again
-  // from inside it, and the later messages must still come in order.
-  while (auto event = state_.service_events.try_receive()) {
-    apply_service_event(*event, visited);
-  }
+  // The serving threads' events never open a dialog, so they are taken in one
+  // go (a busy server sends thousands per tick).
+  for (ServiceEvent& event : state_.service_events.drain()) apply_service_event(event, visited);
   if (visited) (void)save_config(state_.config, state_.paths.program_dir);
+  // Cloud events one at a time: a reaction that opens a dialog runs tick()
+  // again from inside it, and the later events must still come in order.
   while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);
   ui_.tick_done();
 }

@@ -22,6 +22,15 @@ std::string slashed(std::string_view key) {
   return out;
 }
 
+// `name` equals `key` when every backslash of it is read as a slash.
+bool same_key(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] == '\\' ? '/' : name[i]) != key[i]) return false;
+  }
+  return true;
+}
+
 std::uint64_t count_of(const AppConfig& config, std::string_view key) {
   auto it = config.visit_counts.find(slashed(key));
   return it == config.visit_counts.end() ? 0 : it->second;
@@ -97,7 +106,7 @@ void App::apply_visit(const ServiceVisit& event) {
     const std::uint64_t count = state_.config.record_visit(key);
     for (std::size_t row = 0; row < state_.list_rows.size(); ++row) {
       const auto* local = std::get_if<LocalListRow>(&state_.list_rows[row]);
-      if (local && slashed(local->rel_name) == key) {
+      if (local && same_key(local->rel_name, key)) {
         ui_.set_list_cell(row, kVisitColumn, std::to_string(count));
         break;
       }

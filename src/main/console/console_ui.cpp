@@ -18,13 +18,17 @@ std::string ansi_colour(Rgb colour, bool underline) {
   return code;
 }
 
-std::string without_carriage_returns(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void append_without_carriage_returns(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out.push_back(text[i] == '\r' ? '\n' : text[i]);
   }
+}
+
+std::string without_carriage_returns(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_without_carriage_returns(out, text);
   return out;
 }
 
@@ -47,11 +51,11 @@ void ConsoleUi::flush() {
 }
 
 void ConsoleUi::log_inserted(const LogRun& run) {
-  const std::string text = without_carriage_returns(run.text);
   if (!options_.colour) {
-    pending_ += text;
+    append_without_carriage_returns(pending_, run.text);
     return;
   }
+  const std::string text = without_carriage_returns(run.text);
   // Colour each line separately so that a line break resets the terminal.
   std::size_t start = 0;
   while (start < text.size()) {

@@ -63,7 +63,8 @@ void ServerCore::start_accept() {
     accept_paused_ = true;  // resumed by forget() when a connection ends
     return;
   }
-  acceptor_.async_accept([this](const error_code& ec, tcp::socket socket) {
+  // The peer's address comes with the accept, sparing a call per connection.
+  acceptor_.async_accept(accepted_peer_, [this](const error_code& ec, tcp::socket socket) {
     on_accept(ec, std::move(socket));
   });
 }
@@ -88,7 +89,7 @@ void ServerCore::on_accept(const error_code& ec, tcp::socket socket) {
   accept_failing_ = false;
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  auto session = std::make_shared<Session>(*this, std::move(socket));
+  auto session = std::make_shared<Session>(*this, std::move(socket), accepted_peer_);
   session->registry_index_ = sessions_.size();
   sessions_.push_back(session);
   session->start();

@@ -79,7 +79,8 @@ class ServerCore;
 // request fields while the session waits for its answer.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(ServerCore& core, tcp::socket socket) : core_(core), socket_(std::move(socket)) {
+  Session(ServerCore& core, tcp::socket socket, const tcp::endpoint& peer)
+      : core_(core), socket_(std::move(socket)), peer_(peer) {
     buffer_.max_size(http_limits::kMaxHeaderBytes + 64 * 1024);
   }
 
@@ -107,6 +108,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   ServerCore& core_;
   tcp::socket socket_;
+  tcp::endpoint peer_;
   beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   HttpAnswer answer_;
@@ -165,6 +167,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   tcp::acceptor acceptor_{io_};
   net::steady_timer sweep_timer_{io_};
   net::steady_timer accept_retry_timer_{io_};
+  tcp::endpoint accepted_peer_;
   std::thread thread_;
   std::mutex join_mutex_;
   std::uint16_t port_ = 0;

@@ -36,10 +36,8 @@ void append_number(std::string& out, std::uint64_t value) {
   out.append(digits, end);
 }
 
-std::string client_text(const tcp::socket& socket) {
-  error_code ec;
-  const tcp::endpoint peer = socket.remote_endpoint(ec);
-  if (ec) return {};
+std::string client_text(const tcp::endpoint& peer) {
+  if (peer.port() == 0) return {};  // not known
   std::string text;
   if (peer.address().is_v6()) {
     text = "[" + peer.address().to_string() + "]";
@@ -58,7 +56,7 @@ bool is_http_error(const error_code& ec) {
 }  // namespace
 
 void Session::start() {
-  client_ = client_text(socket_);
+  client_ = client_text(peer_);
   read_request();
 }
 

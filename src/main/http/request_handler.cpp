@@ -21,31 +21,48 @@ struct FoundFile {
   fs::path path;
   std::string relative;  // "/"-separated, below the root
   std::string_view name;  // last component of `relative`
+  Result<InputFile> file = fail(std::string());  // an error: the file cannot be read (500)
 };
 
-bool is_regular(const fs::path& path) {
+Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path) {
+  return options.open_file ? options.open_file(path) : InputFile::open(path);
+}
+
+// The file a path names, opened. Opening first and asking what was opened
+// spares a status call per request; only a path that does not open is looked
+// at again, to tell a directory or an unreadable file (500) from nothing (404).
+enum class Opened { File, Directory, Nothing };
+Opened open_candidate(const fs::path& path, const HandlerOptions& options, Result<InputFile>& file) {
+  file = open_with(options, path);
+  if (file && file->regular()) return Opened::File;
+  if (file) return file->directory() ? Opened::Directory : Opened::Nothing;
   std::error_code ec;
-  return fs::is_regular_file(fs::status(path, ec));
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_regular_file(status)) return Opened::File;  // exists, but cannot be read
+  return fs::is_directory(status) ? Opened::Directory : Opened::Nothing;
 }
 
 // The file a relative path names: the path itself when it is a regular file,
 // or the first index file when it is a directory. Links are followed.
-std::optional<FoundFile> locate(const fs::path& root, std::string relative) {
+std::optional<FoundFile> locate(const fs::path& root, std::string relative, const HandlerOptions& options) {
   fs::path candidate = relative.empty() ? root : root / path_from_utf8(relative);
-  std::error_code ec;
-  const fs::file_status status = fs::status(candidate, ec);
-  if (fs::is_directory(status)) {
-    for (const std::string_view index : kIndexNames) {
-      fs::path file = candidate / path_from_utf8(index);
-      if (!is_regular(file)) continue;
-      if (!relative.empty()) relative.push_back('/');
-      relative.append(index);
-      return FoundFile{std::move(file), std::move(relative), index};
-    }
-    return std::nullopt;
+  Result<InputFile> file = fail(std::string());
+  switch (open_candidate(candidate, options, file)) {
+    case Opened::File:
+      return FoundFile{std::move(candidate), std::move(relative), {}, std::move(file)};
+    case Opened::Nothing:
+      return std::nullopt;
+    case Opened::Directory:
+      break;
   }
-  if (!fs::is_regular_file(status)) return std::nullopt;
-  return FoundFile{std::move(candidate), std::move(relative), {}};
+  for (const std::string_view index : kIndexNames) {
+    fs::path path = candidate / path_from_utf8(index);
+    if (open_candidate(path, options, file) != Opened::File) continue;
+    if (!relative.empty()) relative.push_back('/');
+    relative.append(index);
+    return FoundFile{std::move(path), std::move(relative), index, std::move(file)};
+  }
+  return std::nullopt;
 }
 
 std::string request_line(std::string_view label, std::string_view client, std::string_view name,
@@ -115,7 +132,7 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
                ? refusal(400, kIllegalPathText, request, client, label, head)
                : refusal(404, kFileNotFoundText, request, client, label, head);
   }
-  auto found = locate(root, std::move(*relative));
+  auto found = locate(root, std::move(*relative), options);
   if (!found) return refusal(404, kFileNotFoundText, request, client, label, head);
   if (found->name.empty()) {
     const std::size_t slash = found->relative.rfind('/');
@@ -124,7 +141,7 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
 
   HandledRequest handled;
   HttpAnswer& answer = handled.answer;
-  auto file = options.open_file ? options.open_file(found->path) : InputFile::open(found->path);
+  Result<InputFile>& file = found->file;
   if (file && !head && file->size() <= options.max_in_memory) {
     auto bytes = file->read_up_to(file->size());
     if (bytes) {

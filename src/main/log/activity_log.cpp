@@ -34,6 +34,12 @@ Rgb line_colour(LogLevel level, std::string_view text) {
 }
 
 std::string normalise_line_breaks(std::string_view text) {
+  // Most lines already end in a lone CR LF: nothing to change.
+  bool already = true;
+  for (std::size_t i = 0; i < text.size() && already; ++i) {
+    if (text[i] == '\n') already = i > 0 && text[i - 1] == '\r' && (i < 2 || text[i - 2] != '\r');
+  }
+  if (already) return std::string(text);
   std::string crlf;
   crlf.reserve(text.size() + 8);
   for (char c : text) {
@@ -50,17 +56,14 @@ std::string normalise_line_breaks(std::string_view text) {
 }
 
 std::size_t panel_length(std::string_view text) {
+  // Every lead byte starts one UTF-16 unit, a four-byte sequence two; the LF
+  // of a CR LF adds nothing. (The log only ever holds valid UTF-8.)
   std::size_t n = 0;
-  std::size_t pos = 0;
-  char32_t cp = 0;
-  while (pos < text.size()) {
-    if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
-      pos += 2;
-      n += 1;
-      continue;
-    }
-    next_code_point(text, pos, cp);
-    n += cp >= 0x10000 ? 2 : 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+    if (c == '\n' && i > 0 && text[i - 1] == '\r') --n;
   }
   return n;
 }
@@ -69,11 +72,17 @@ ActivityLog::ActivityLog(Clock clock, std::size_t max_entries)
     : clock_(clock ? std::move(clock) : Clock(now_ticks)), max_entries_(max_entries) {}
 
 std::string ActivityLog::time_stamp() const {
-  const CivilTime t = to_utc8(clock_());
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02u-%02u %02u:%02u:%02u", t.month, t.day, t.hour, t.minute,
-                t.second);
-  return buffer;
+  // A busy server logs thousands of lines a second: format each second once.
+  const std::uint64_t second = clock_() / kTicksPerSecond;
+  if (second != stamp_second_ || stamp_.empty()) {
+    const CivilTime t = to_utc8(second * kTicksPerSecond);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02u-%02u %02u:%02u:%02u", t.month, t.day, t.hour, t.minute,
+                  t.second);
+    stamp_ = buffer;
+    stamp_second_ = second;
+  }
+  return stamp_;
 }
 
 void ActivityLog::append(LogLevel level, std::string_view text) {
@@ -110,15 +119,14 @@ void ActivityLog::trim() {
     const std::size_t gone = entries_[pinned].length;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pinned));
     length_ -= gone;
-    std::vector<LinkRange> kept;
+    // Links before the removed entry stay; later ones move up; none lies inside.
+    std::erase_if(links_, [&](const LinkRange& link) { return link.end > keep && link.start < keep + gone; });
     for (auto& link : links_) {
-      if (link.end <= keep) {
-        kept.push_back(link);
-      } else if (link.start >= keep + gone) {
-        kept.push_back({link.target, link.start - gone, link.end - gone});
+      if (link.start >= keep + gone) {
+        link.start -= gone;
+        link.end -= gone;
       }
     }
-    links_ = std::move(kept);
     if (view_) view_->log_trimmed(keep, gone);
   }
 }

@@ -99,6 +99,8 @@ class ActivityLog {
   void trim();
 
   Clock clock_;
+  mutable std::uint64_t stamp_second_ = 0;
+  mutable std::string stamp_;
   std::size_t max_entries_;
   LogView* view_ = nullptr;
   std::deque<Entry> entries_;

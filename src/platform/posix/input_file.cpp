@@ -14,25 +14,29 @@ namespace qlws {
 InputFile::~InputFile() { close(); }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_), kind_(other.kind_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, kNoHandle);
     size_ = other.size_;
+    kind_ = other.kind_;
   }
   return *this;
 }
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO placed in a root cannot stall the opener; a
+  // directory opens too and says so (the caller then looks for an index file).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail(os_error_text(errno));
   InputFile file;
   file.handle_ = fd;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
   file.size_ = static_cast<std::uint64_t>(info.st_size);
+  file.kind_ = S_ISREG(info.st_mode) ? Kind::Regular : S_ISDIR(info.st_mode) ? Kind::Directory : Kind::Other;
   return file;
 }
 

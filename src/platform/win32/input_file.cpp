@@ -22,13 +22,14 @@ DWORD clamp_to_dword(std::size_t n) {
 InputFile::~InputFile() { close(); }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_), kind_(other.kind_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, kNoHandle);
     size_ = other.size_;
+    kind_ = other.kind_;
   }
   return *this;
 }
@@ -43,6 +44,8 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle, &size)) return fail(os_error_text(static_cast<int>(GetLastError())));
   file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  // Directories never open here (no backup semantics); a device would.
+  file.kind_ = GetFileType(handle) == FILE_TYPE_DISK ? Kind::Regular : Kind::Other;
   return file;
 }
 
