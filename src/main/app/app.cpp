@@ -1,5 +1,7 @@
 #include "main/app/app.hpp"
 
+#include <thread>
+
 #include "common/paths.hpp"
 #include "main/address/ask_server_address.hpp"
 #include "main/address/public_address.hpp"
@@ -77,7 +79,13 @@ void App::tick() {
   bool visited = false;
   // The serving threads' events never open a dialog, so they are taken in one
   // go (a busy server sends thousands per tick).
-  for (ServiceEvent& event : state_.service_events.drain()) apply_service_event(event, visited);
+  std::size_t applied = 0;
+  for (ServiceEvent& event : state_.service_events.drain()) {
+    apply_service_event(event, visited);
+    // Let the serving threads have the processor now and then: a tick of a
+    // busy server must not hold up the answers on a one-core machine.
+    if (++applied % 256 == 0) std::this_thread::yield();
+  }
   if (visited) (void)save_config(state_.config, state_.paths.program_dir);
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.
