@@ -58,6 +58,8 @@ class PosixChild final : public ChildProcess {
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Everything the program wrote is in output() once its pipe has ended.
+    if (reader_.joinable()) reader_.join();
     return exit_status_;
   }
 

@@ -56,6 +56,8 @@ class WindowsChild final : public ChildProcess {
       GetExitCodeProcess(info_.hProcess, &code);
       exit_status_ = static_cast<int>(code);
     }
+    // Everything the program wrote is in output() once its pipe has ended.
+    if (reader_.joinable()) reader_.join();
     return exit_status_;
   }
 
