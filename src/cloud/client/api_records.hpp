@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "main/config/app_config.hpp"
 
 namespace qlws {
 
@@ -39,17 +40,9 @@ struct UpsertData {
   std::string cloud_url;  // empty when absent
 };
 
-// One element of the data array of list_mine.
-struct MineItem {
-  std::uint64_t id = 0;
-  std::string name;
-  std::string access_suffix;
-  std::uint64_t file_size = 0;
-  std::uint64_t visit_count = 0;
-  std::uint64_t updated_at = 0;
-  std::uint64_t expire_at = 0;
-  bool operator==(const MineItem&) const = default;
-};
+// One element of the data array of list_mine: the very record the settings
+// keep in remote_cache, member for member.
+using MineItem = RemoteListItem;
 
 // Parses a whole answer body as an envelope: one JSON object with nothing but
 // white space around it, no member twice, `success` a boolean, `message` (when

@@ -12,8 +12,6 @@
 
 namespace qlws {
 
-RemoteListItem remote_item_of(const MineItem& item);
-
 // list_mine, and on success the file's remote_cache replaced by its items.
 // A failure changes nothing and is not reported.
 void refresh_remote_cache(const CloudSettings& settings, const std::filesystem::path& program_dir);

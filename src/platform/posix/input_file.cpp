@@ -11,21 +11,6 @@
 
 namespace qlws {
 
-InputFile::~InputFile() { close(); }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_), kind_(other.kind_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = other.size_;
-    kind_ = other.kind_;
-  }
-  return *this;
-}
-
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO placed in a root cannot stall the opener; a
   // directory opens too and says so (the caller then looks for an index file).

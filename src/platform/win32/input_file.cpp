@@ -19,21 +19,6 @@ DWORD clamp_to_dword(std::size_t n) {
 
 }  // namespace
 
-InputFile::~InputFile() { close(); }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), size_(other.size_), kind_(other.kind_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = other.size_;
-    kind_ = other.kind_;
-  }
-  return *this;
-}
-
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   const HANDLE handle =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
