@@ -5,7 +5,7 @@
 
 namespace qlws {
 
-std::optional<std::string> ask_server_address(Ui& ui, AppConfig& config,
+std::optional<std::string> ask_server_address(DialogPort& ui, AppConfig& config,
                                               const std::filesystem::path& program_dir) {
   std::string initial = config.server_ip;
   for (;;) {

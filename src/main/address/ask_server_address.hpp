@@ -13,7 +13,7 @@ namespace qlws {
 
 // Shows the address dialog until a valid IPv4 address is typed; saves it as
 // server_ip. Nothing when the operator cancels.
-std::optional<std::string> ask_server_address(Ui& ui, AppConfig& config,
+std::optional<std::string> ask_server_address(DialogPort& ui, AppConfig& config,
                                               const std::filesystem::path& program_dir);
 
 }  // namespace qlws

@@ -4,7 +4,7 @@
 
 namespace qlws {
 
-void notice(Ui& ui, std::string_view text, DialogIcon icon, bool owned) {
+void notice(DialogPort& ui, std::string_view text, DialogIcon icon, bool owned) {
   TaskDialog dialog;
   dialog.title = std::string(kProductTitle);
   dialog.content = std::string(text);
@@ -15,7 +15,7 @@ void notice(Ui& ui, std::string_view text, DialogIcon icon, bool owned) {
   ui.show_task_dialog(dialog);
 }
 
-bool confirm(Ui& ui, std::string_view text) {
+bool confirm(DialogPort& ui, std::string_view text) {
   TaskDialog dialog;
   dialog.title = std::string(kProductTitle);
   dialog.content = std::string(text);

@@ -13,9 +13,9 @@ namespace qlws {
 inline constexpr int kYesId = 6;
 inline constexpr int kNoId = 7;
 
-void notice(Ui& ui, std::string_view text, DialogIcon icon = DialogIcon::Information,
+void notice(DialogPort& ui, std::string_view text, DialogIcon icon = DialogIcon::Information,
             bool owned = true);
 // True only when "是" was pressed.
-bool confirm(Ui& ui, std::string_view text);
+bool confirm(DialogPort& ui, std::string_view text);
 
 }  // namespace qlws

@@ -47,14 +47,22 @@ enum class ViewMode { Lists, Sites };
 inline constexpr std::size_t kViewColumns = 6;
 using RowCells = std::array<std::string, kViewColumns>;
 
-class Ui : public LogView {
+// The dialogs alone. Start-up asks some questions before the main window
+// exists (a second instance's notice, the server address, an update offer);
+// they need this much of a front end and no more.
+class DialogPort {
  public:
-  // Dialogs. show_task_dialog returns the id of the pressed button.
+  virtual ~DialogPort() = default;
+  // Returns the id of the pressed button; kDialogCancelId for Esc or the close box.
   virtual int show_task_dialog(const TaskDialog& dialog) = 0;
   // The text input dialog: the answer trimmed of white space; an empty answer
   // counts as a cancel and gives nothing.
   virtual std::optional<std::string> ask_text(std::string_view title, std::string_view prompt,
                                               std::string_view initial) = 0;
+};
+
+class Ui : public DialogPort, public LogView {
+ public:
   // The cloud login dialog, pre-filled with a user name.
   virtual std::optional<LoginInput> ask_login(std::string_view username) = 0;
 
