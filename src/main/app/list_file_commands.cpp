@@ -10,6 +10,7 @@
 #include "list_files/list_file_ops.hpp"
 #include "list_files/list_names.hpp"
 #include "main/app/app.hpp"
+#include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 
 namespace qlws {
@@ -42,8 +43,7 @@ std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
 void App::copy_local_address(const std::string& rel_name) {
   if (!has_local_row(state_, rel_name)) return;
   const std::string url = local_list_address(state_.host_address, state_.config.port, rel_name);
-  ui_.copy_to_clipboard(url);
-  log_.append(LogLevel::Info, "已复制本地地址：" + url);
+  copy_and_report(ui_, log_, "本地地址", url);
 }
 
 void App::delete_list_file(const std::string& rel_name) {

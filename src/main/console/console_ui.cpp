@@ -4,8 +4,10 @@
 
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
+#include "main/http/server_handle.hpp"
 #include "platform/editor.hpp"
 #include "platform/process.hpp"
+#include "platform/secret_text.hpp"
 
 namespace qlws {
 
@@ -43,6 +45,11 @@ void ConsoleUi::print(std::string_view text) {
   pending_ += '\n';
 }
 
+void ConsoleUi::print_failure(std::string_view text) {
+  failed_ = true;
+  print(text);
+}
+
 void ConsoleUi::flush() {
   if (pending_.empty()) return;
   out_ << pending_;
@@ -51,6 +58,7 @@ void ConsoleUi::flush() {
 }
 
 void ConsoleUi::log_inserted(const LogRun& run) {
+  if (run.level == LogLevel::Warning && run.source == LogSource::Program) failed_ = true;
   if (!options_.colour) {
     append_without_carriage_returns(pending_, run.text);
     return;
@@ -116,10 +124,13 @@ int ConsoleUi::show_task_dialog(const TaskDialog& dialog) {
   if (!dialog.instruction.empty()) text += dialog.instruction + "\n";
   text += dialog.content;
   print(text);
-  if (dialog.buttons.size() == 1) return dialog.buttons.front().id;
+  if (dialog.buttons.size() == 1) {
+    failed_ = true;  // the core's notices report refusals and failures
+    return dialog.buttons.front().id;
+  }
   if (auto given = take_answer<ButtonAnswer>()) return given->id;
   if (!options_.interactive) {
-    print("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
+    print_failure("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
     return kDialogCancelId;
   }
   return choose_button(dialog);
@@ -131,9 +142,14 @@ std::optional<std::string> ConsoleUi::ask_text(std::string_view title, std::stri
   if (auto given = take_answer<TextAnswer>()) {
     typed = given->text;
   } else {
+    // Like the window's field, pre-filled with `initial`: Enter takes it as it
+    // stands, and a field cleared to blanks is a cancel.
     std::string question = "【" + std::string(title) + "】" + std::string(prompt);
-    if (!initial.empty()) question += "（当前：" + std::string(initial) + "）";
+    if (!initial.empty()) {
+      question += "（回车沿用“" + std::string(initial) + "”，输入空格后回车取消）";
+    }
     typed = read_answer(question + " ");
+    if (typed && typed->empty()) typed = std::string(initial);
   }
   if (!typed) return std::nullopt;
   std::string answer = trimmed(*typed);
@@ -181,7 +197,34 @@ void ConsoleUi::set_site_cell(std::size_t row, std::size_t column, std::string_v
   if (row < site_rows_.size() && column < kViewColumns) site_rows_[row][column] = text;
 }
 
-void ConsoleUi::copy_to_clipboard(std::string_view text) { print(std::string(text)); }
+void ConsoleUi::copy_to_clipboard(std::string_view text) {
+  if (!try_copy_to_clipboard(text)) print(std::string(text));
+}
+
+// The terminal copies through OSC 52 (xterm, tmux, kitty, iTerm2, Windows
+// Terminal and others). Output that goes to a file or the journal has nobody
+// to copy for. The Windows console host ignores the sequence, so the Windows
+// build never claims a copy.
+bool ConsoleUi::try_copy_to_clipboard(std::string_view text) {
+#ifdef _WIN32
+  (void)text;
+  return false;
+#else
+  if (!options_.colour) return false;
+  pending_ += "\x1b]52;c;" + base64_encode(text) + "\x07";
+  return true;
+#endif
+}
+
+std::string ConsoleUi::bind_error_text(std::uint16_t port, const std::string& error) {
+  if (error == kPortInUseText) return "端口 " + std::to_string(port) + " 已被其他程序占用";
+  return error;
+}
+
+std::string ConsoleUi::list_start_hint() {
+  if (options_.interactive) return "可用 start <端口> 换一个端口启动。";
+  return "请在 config.json 中把 port 改为空闲的端口（9588–9999）后重新启动。";
+}
 
 void ConsoleUi::shell_open(std::string_view target) {
   print("请在浏览器中打开：" + std::string(target));

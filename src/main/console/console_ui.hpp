@@ -40,7 +40,15 @@ class ConsoleUi final : public Ui {
   void clear_answers() { answers_.clear(); }
 
   void print(std::string_view text);  // a plain line of the console itself
+  void print_failure(std::string_view text);  // the console refuses the command
   void flush();
+
+  // How the command being run went: begin_command() starts afresh, and the
+  // command failed once it printed a refusal, showed a notice (the core
+  // refuses or reports a failure with one), left a question unanswered or
+  // logged a warning. Request lines of the services do not count.
+  void begin_command() { failed_ = false; }
+  bool command_failed() const { return failed_; }
 
   // Questions can be asked: stdin is a terminal.
   bool interactive() const { return options_.interactive; }
@@ -68,6 +76,9 @@ class ConsoleUi final : public Ui {
   void set_cloud_status(std::string_view text, Rgb) override { cloud_status_ = text; }
   void set_login_button(std::string_view text) override { login_button_ = text; }
   void copy_to_clipboard(std::string_view text) override;
+  bool try_copy_to_clipboard(std::string_view text) override;
+  std::string bind_error_text(std::uint16_t port, const std::string& error) override;
+  std::string list_start_hint() override;
   void shell_open(std::string_view target) override;
   void open_in_editor(const std::filesystem::path& file) override;
   void open_in_explorer(const std::filesystem::path& folder) override;
@@ -107,6 +118,7 @@ class ConsoleUi final : public Ui {
   bool listening_ = false;
   std::string cloud_status_;
   std::string login_button_;
+  bool failed_ = false;
 };
 
 }  // namespace qlws

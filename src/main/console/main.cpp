@@ -1,7 +1,10 @@
 // Entry of the headless edition: the same core as the window, driven from a
 // terminal. Log lines go to stdout; commands come from stdin; Ctrl-C or
-// SIGTERM stops every service and ends the program.
+// SIGTERM stops every service and ends the program. The exit statuses are in
+// program_options.hpp.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "common/paths.hpp"
 #include "main/app/app.hpp"
@@ -9,6 +12,7 @@
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
 #include "main/console/line_input.hpp"
+#include "main/console/program_options.hpp"
 #include "platform/process.hpp"
 
 namespace qlws {
@@ -23,24 +27,24 @@ std::string no_address_message(const AppPaths& paths) {
          "或在终端中启动本程序后按提示填写。";
 }
 
-int run() {
+int serve() {
   std::atomic<bool>& stop_requested = install_stop_signals();
   auto program_dir = find_program_dir();
   if (!program_dir) {
     std::cout << "程序启动失败：" << program_dir.error() << std::endl;
-    return 1;
+    return kExitStartFailed;
   }
   bool held_elsewhere = false;
   // A lock file that cannot be opened leaves the program without the guard.
   auto lock = try_lock_instance(*program_dir / kLockFileName, held_elsewhere);
   if (held_elsewhere) {
     std::cout << "程序已在运行中，请勿重复打开。" << std::endl;
-    return 0;
+    return kExitOk;
   }
   auto paths = prepare_directories(*program_dir);
   if (!paths) {
     std::cout << "程序启动失败：" << paths.error() << std::endl;
-    return 1;
+    return kExitStartFailed;
   }
 
   auto input = LineInput::start_stdin();
@@ -50,30 +54,59 @@ int run() {
   ui.set_waiting_tick([&app] { app.tick(); });
 
   const AddressOutcome outcome = app.resolve_host_address(options.interactive);
-  if (outcome == AddressOutcome::Cancelled) return 0;
+  if (outcome == AddressOutcome::Cancelled) {
+    ui.print("没有填写服务器地址，程序退出。");
+    ui.flush();
+    return kExitOk;
+  }
   if (outcome == AddressOutcome::Unavailable) {
     ui.print(no_address_message(*paths));
     ui.flush();
-    return 1;
+    return kExitStartFailed;
   }
   app.write_startup_lines(outcome);
   app.start_list_service();
   app.refresh_views();
+  if (!options.interactive && !ui.listening()) {
+    // Nobody can type "start" here: a service manager must see the failure
+    // instead of a process that serves nothing.
+    ui.print("列表服务没有启动，程序退出。");
+    ui.flush();
+    return kExitListServiceFailed;
+  }
   ui.flush();
 
   ConsoleCommands commands(app, ui);
   while (!stop_requested.load()) {
     if (auto line = input->next(std::chrono::milliseconds(300))) {
-      if (!commands.run(*line)) break;
+      if (commands.run(*line) == CommandOutcome::Quit) break;
     }
     app.tick();
   }
   app.exit_program();
   ui.flush();
-  return 0;
+  return kExitOk;
+}
+
+int run(int argc, char** argv) {
+  const ProgramOptions options = parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.mode) {
+    case ProgramMode::Serve:
+      return serve();
+    case ProgramMode::Help:
+      std::cout << usage_text() << std::flush;
+      return kExitOk;
+    case ProgramMode::Version:
+      std::cout << version_text() << std::flush;
+      return kExitOk;
+    case ProgramMode::Wrong:
+      std::cerr << options.error << "\n" << std::flush;
+      return kExitUsage;
+  }
+  return kExitUsage;
 }
 
 }  // namespace
 }  // namespace qlws
 
-int main() { return qlws::run(); }
+int main(int argc, char** argv) { return qlws::run(argc, argv); }
