@@ -24,7 +24,8 @@ TEST_F(ConfigCrash, KilledWhileSavingLeavesAFileThatLoads) {
   std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> delay_us(0, 20000);
   for (int round = 0; round < kRounds; ++round) {
-    auto child = ChildProcess::start(save_loop_program(), {{"QLWS_SAVE_LOOP_DIR", path_to_utf8(dir())}});
+    auto child = ChildProcess::start(save_loop_program(),
+                                      ChildProcess::Environment{{"QLWS_SAVE_LOOP_DIR", path_to_utf8(dir())}});
     ASSERT_TRUE(child->wait_for_output("saving", std::chrono::seconds(30))) << child->output();
     // The kill lands at a random moment of the save loop.
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
