@@ -13,13 +13,13 @@ namespace qlws {
 void App::start_list_service() {
   const std::uint16_t port = state_.config.port;
   if (auto range = check_port_range(port); !range) {
-    notice(ui_, range.error());
+    notice(dialogs_, range.error());
     return;
   }
   auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender());
   if (!handle) {
     set_service_state(false);
-    notice(ui_, "HTTP 服务启动失败：" + handle.error() + "\n\n请修改监听端口后点击“启动”。",
+    notice(dialogs_, "HTTP 服务启动失败：" + handle.error() + "\n\n请修改监听端口后点击“启动”。",
            DialogIcon::Warning);
     return;
   }
@@ -78,11 +78,11 @@ void App::stop_all_services(bool write_log) {
 void App::on_start_button(std::string_view port_text) {
   auto port = parse_port_text(port_text);
   if (!port) {
-    notice(ui_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
+    notice(dialogs_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
     return;
   }
   if (auto range = check_port_range(*port); !range) {
-    notice(ui_, range.error());
+    notice(dialogs_, range.error());
     return;
   }
   state_.config.port = *port;
