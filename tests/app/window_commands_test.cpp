@@ -191,6 +191,18 @@ TEST_F(WindowCommands, ShowingTheWindowRefreshesTheViewShown) {
   EXPECT_EQ(ui_.hidden_to_tray, 2);  // the balloon each time
 }
 
+TEST_F(WindowCommands, LinksOfTheLogAndTheLinkLabel) {
+  App& app = start();
+  app.log().write_welcome();
+  app.log().append(LogLevel::Info, "x");
+  const std::string line = app.log().runs().front().text;  // "[time] 欢迎使用 …，官网："
+  const std::size_t site_start = panel_length(line);
+  app.open_log_link(site_start);
+  app.open_log_link(app.log().length() - 1);  // the last line holds no link
+  app.open_maker_site();
+  EXPECT_EQ(ui_.opened, (Strings{maker_site_base() + "/", maker_site_base() + "/"}));
+}
+
 TEST_F(WindowCommands, TrayItemsExitAndCheckForUpdates) {
   int checks = 0;
   check_update_ = [&](DialogPort&) { ++checks; };

@@ -66,6 +66,9 @@ class App {
   void show_lists();
   void show_sites();
   void on_autostart_box(bool checked);
+  // The link label and a click in the log panel at a character position.
+  void open_maker_site();
+  void open_log_link(std::size_t position);
   bool autostart_enabled() const;
   void check_for_update();
 

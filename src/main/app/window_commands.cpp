@@ -160,6 +160,12 @@ void App::on_autostart_box(bool checked) {
   log_.append(LogLevel::Info, checked ? "已开启开机自启&闪退保活" : "已关闭开机自启&闪退保活");
 }
 
+void App::open_maker_site() { ui_.shell_open(maker_site_base() + "/"); }
+
+void App::open_log_link(std::size_t position) {
+  if (auto target = log_.link_at(position)) ui_.shell_open(*target);
+}
+
 void App::check_for_update() {
   if (options_.check_update && !state_.exiting) options_.check_update(dialogs_);
 }
