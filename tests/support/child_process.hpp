@@ -63,4 +63,7 @@ class ChildProcess {
 // The path of the program under test (the build's executable).
 std::filesystem::path program_under_test();
 
+// The helper that saves config.json in a loop (tests/programs/save_loop.cpp).
+std::filesystem::path save_loop_program();
+
 }  // namespace qlws::test

@@ -81,6 +81,8 @@ int serve() {
     return kExitOk;
   }
   if (outcome == AddressOutcome::Unavailable) {
+    app.write_config_warning();  // a server_ip lost with an invalid file says why
+    ui.flush();
     ui.print(no_address_message(*paths));
     ui.flush();
     return kExitStartFailed;
