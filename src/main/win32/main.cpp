@@ -25,7 +25,7 @@ Status run_application() {
   if (!program_dir) return fail(program_dir.error());
   auto paths = prepare_directories(*program_dir);
   if (!paths) return fail(paths.error());
-  AppConfig config = load_startup_config(*paths);
+  StartupConfig config = load_startup_config(*paths);
 
   WindowProgram program(*paths, std::move(config), window_program_options());
   auto started = program.start();

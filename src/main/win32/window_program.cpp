@@ -14,8 +14,8 @@ std::wstring window_title() {
   return wide(std::string(kProductTitle) + " V" + std::string(version.substr(0, second_dot)));
 }
 
-WindowProgram::WindowProgram(AppPaths paths, AppConfig config, AppOptions options)
-    : app_(ui_, std::move(paths), std::move(config), std::move(options)) {}
+WindowProgram::WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions options)
+    : app_(ui_, std::move(paths), std::move(loaded), std::move(options)) {}
 
 WindowProgram::~WindowProgram() { shut_down(); }
 

@@ -18,7 +18,7 @@ std::wstring window_title();
 
 class WindowProgram {
  public:
-  WindowProgram(AppPaths paths, AppConfig config, AppOptions options);
+  WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions options);
   ~WindowProgram();
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;
