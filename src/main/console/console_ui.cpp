@@ -1,11 +1,13 @@
 #include "main/console/console_ui.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
 #include "main/http/server_handle.hpp"
 #include "platform/editor.hpp"
+#include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 #include "platform/secret_text.hpp"
 
@@ -41,8 +43,19 @@ ConsoleUi::ConsoleUi(std::ostream& out, std::shared_ptr<LineInput> input, Consol
     : out_(out), input_(std::move(input)), options_(options), stop_requested_(stop_requested) {}
 
 void ConsoleUi::print(std::string_view text) {
-  pending_ += text;
-  pending_ += '\n';
+  std::string& to = capture_ ? capture_->pending : pending_;
+  to += text;
+  to += '\n';
+}
+
+void ConsoleUi::begin_capture(std::function<void(std::string_view)> sink, std::optional<std::string> password) {
+  flush();
+  capture_ = Capture{std::move(sink), std::move(password), {}};
+}
+
+void ConsoleUi::end_capture() {
+  flush();
+  capture_.reset();
 }
 
 void ConsoleUi::print_failure(std::string_view text) {
@@ -51,6 +64,10 @@ void ConsoleUi::print_failure(std::string_view text) {
 }
 
 void ConsoleUi::flush() {
+  if (capture_ && !capture_->pending.empty()) {
+    capture_->sink(capture_->pending);
+    capture_->pending.clear();
+  }
   if (pending_.empty()) return;
   out_ << pending_;
   out_.flush();
@@ -58,7 +75,10 @@ void ConsoleUi::flush() {
 }
 
 void ConsoleUi::log_inserted(const LogRun& run) {
-  if (run.level == LogLevel::Warning && run.source == LogSource::Program) failed_ = true;
+  if (run.source == LogSource::Program) {
+    if (run.level == LogLevel::Warning) failed_ = true;
+    if (capture_) append_without_carriage_returns(capture_->pending, run.text);
+  }
   if (!options_.colour) {
     append_without_carriage_returns(pending_, run.text);
     return;
@@ -89,7 +109,7 @@ std::optional<T> ConsoleUi::take_answer() {
 }
 
 std::optional<std::string> ConsoleUi::read_answer(std::string_view prompt, bool needs_terminal) {
-  if (!input_ || (needs_terminal && !options_.interactive)) return std::nullopt;
+  if (!input_ || capture_ || (needs_terminal && !options_.interactive)) return std::nullopt;
   pending_ += prompt;
   flush();
   for (;;) {
@@ -129,7 +149,7 @@ int ConsoleUi::show_task_dialog(const TaskDialog& dialog) {
     return dialog.buttons.front().id;
   }
   if (auto given = take_answer<ButtonAnswer>()) return given->id;
-  if (!options_.interactive) {
+  if (!interactive()) {
     print_failure("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
     return kDialogCancelId;
   }
@@ -168,6 +188,7 @@ std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
     given = std::move(answer->text);
     has_given = true;
   }
+  if (capture_) return login_from_request(has_given ? given : std::string(username));
   for (;;) {
     std::string name = has_given ? given : std::string(username);
     if (!has_given && (options_.interactive || name.empty())) {
@@ -187,6 +208,22 @@ std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
     print("【云端登录】请输入用户名和密码");
     if (!options_.interactive) return std::nullopt;
   }
+}
+
+// A login sent with ctl: the user name from the command or the stored one,
+// the password that ctl read at its own prompt.
+std::optional<LoginInput> ConsoleUi::login_from_request(std::string_view username) {
+  std::optional<std::string> password = std::exchange(capture_->password, std::nullopt);
+  LoginInput input{trimmed(username), password.value_or("")};
+  if (input.username.empty()) {
+    print_failure("没有保存过云端账号，请在命令中给出用户名：login <用户名>");
+    return std::nullopt;
+  }
+  if (input.password.empty()) {
+    print_failure("没有收到密码，未登录。");
+    return std::nullopt;
+  }
+  return input;
 }
 
 void ConsoleUi::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
@@ -210,7 +247,7 @@ bool ConsoleUi::try_copy_to_clipboard(std::string_view text) {
   (void)text;
   return false;
 #else
-  if (!options_.colour) return false;
+  if (!options_.colour || capture_) return false;  // ctl's terminal is not this one
   pending_ += "\x1b]52;c;" + base64_encode(text) + "\x07";
   return true;
 #endif
@@ -222,7 +259,7 @@ std::string ConsoleUi::bind_error_text(std::uint16_t port, const std::string& er
 }
 
 std::string ConsoleUi::list_start_hint() {
-  if (options_.interactive) return "可用 start <端口> 换一个端口启动。";
+  if (options_.interactive || capture_) return "可用 start <端口> 换一个端口启动。";
   return "请在 config.json 中把 port 改为空闲的端口（9588–9999）后重新启动。";
 }
 
@@ -246,6 +283,11 @@ Status ConsoleUi::run_editor(const std::filesystem::path& file) {
   return ran;
 }
 
-std::string ConsoleUi::hint_line() { return "输入 help 查看可用命令。"; }
+std::string ConsoleUi::hint_line() {
+  // Under a service manager nobody types at this program: its commands come
+  // through ctl (announced once the control socket is open).
+  if (!options_.interactive && local_sockets_supported()) return "没有终端：命令请用 ctl 发送（--help 查看用法）。";
+  return "输入 help 查看可用命令。";
+}
 
 }  // namespace qlws

@@ -50,8 +50,15 @@ class ConsoleUi final : public Ui {
   void begin_command() { failed_ = false; }
   bool command_failed() const { return failed_; }
 
-  // Questions can be asked: stdin is a terminal.
-  bool interactive() const { return options_.interactive; }
+  // While a command sent with ctl runs: what the console prints goes to
+  // `sink` instead of stdout; log lines go to both, except the serving
+  // threads' traffic, which only the log gets; no question is asked on this
+  // terminal (as without one, --yes answers them); a login takes `password`.
+  void begin_capture(std::function<void(std::string_view)> sink, std::optional<std::string> password);
+  void end_capture();
+
+  // Questions can be asked: stdin is a terminal, and no ctl command runs.
+  bool interactive() const { return options_.interactive && !capture_; }
   // Hands the terminal to the operator's editor for `file` until it ends; the
   // reading thread keeps off the terminal meanwhile.
   [[nodiscard]] Status run_editor(const std::filesystem::path& file);
@@ -84,7 +91,6 @@ class ConsoleUi final : public Ui {
   void open_in_explorer(const std::filesystem::path& folder) override;
   void bring_to_front() override {}
   std::string hint_line() override;
-  std::optional<std::string> autostart_line() override { return std::nullopt; }
   void tick_done() override { flush(); }
   void log_inserted(const LogRun& run) override;
   void log_trimmed(std::size_t, std::size_t) override {}
@@ -105,6 +111,7 @@ class ConsoleUi final : public Ui {
   // there is no terminal, input ended or the program is stopping. Without
   // `needs_terminal` the next line of a piped input counts as well.
   std::optional<std::string> read_answer(std::string_view prompt, bool needs_terminal = true);
+  std::optional<LoginInput> login_from_request(std::string_view username);
 
   std::ostream& out_;
   std::shared_ptr<LineInput> input_;
@@ -119,6 +126,12 @@ class ConsoleUi final : public Ui {
   std::string cloud_status_;
   std::string login_button_;
   bool failed_ = false;
+  struct Capture {
+    std::function<void(std::string_view)> sink;
+    std::optional<std::string> password;
+    std::string pending;
+  };
+  std::optional<Capture> capture_;
 };
 
 }  // namespace qlws

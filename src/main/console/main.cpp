@@ -1,7 +1,7 @@
 // Entry of the headless edition: the same core as the window, driven from a
-// terminal. Log lines go to stdout; commands come from stdin; Ctrl-C or
-// SIGTERM stops every service and ends the program. The exit statuses are in
-// program_options.hpp.
+// terminal. Log lines go to stdout; commands come from stdin and, through the
+// control socket, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
+// service and ends the program. The exit statuses are in program_options.hpp.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,8 +11,12 @@
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
+#include "main/console/control/control_client.hpp"
+#include "main/console/control/control_server.hpp"
+#include "main/console/control/control_session.hpp"
 #include "main/console/line_input.hpp"
 #include "main/console/program_options.hpp"
+#include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 
 namespace qlws {
@@ -25,6 +29,23 @@ std::string no_address_message(const AppPaths& paths) {
          path_to_utf8(paths.program_dir / kConfigFileName) +
          " 中把 server_ip 设为本服务器的 IPv4 地址（例如 {\"server_ip\": \"203.0.113.5\"}）后重新启动，"
          "或在终端中启动本程序后按提示填写。";
+}
+
+// The channel for "ctl", in the program directory; without it the program
+// runs on and says why.
+std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input) {
+  if (!local_sockets_supported()) return nullptr;
+  const auto path = app.state().paths.program_dir / kControlSocketName;
+  auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
+  if (!server) {
+    app.log().append(LogLevel::Warning, "控制通道没有开启，ctl 不可用：" + server.error());
+    return nullptr;
+  }
+  const auto exe = executable_path();
+  app.log().append(LogLevel::Progress, "控制通道已开启：以同一用户运行 " +
+                                           (exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server")) +
+                                           " ctl <命令> 即可向本程序发送命令（ctl help 列出命令）");
+  return std::move(*server);
 }
 
 int serve() {
@@ -76,10 +97,15 @@ int serve() {
     ui.flush();
     return kExitListServiceFailed;
   }
+  auto control = open_control_channel(app, input);
   ui.flush();
 
   ConsoleCommands commands(app, ui);
   while (!stop_requested.load()) {
+    if (auto pending = control ? control->next_request() : std::nullopt) {
+      if (run_control_command(*pending, commands, ui, app, stop_requested) == CommandOutcome::Quit) break;
+      continue;
+    }
     if (auto line = input->next(std::chrono::milliseconds(300))) {
       if (commands.run(*line) == CommandOutcome::Quit) break;
     }
@@ -88,6 +114,38 @@ int serve() {
   app.exit_program();
   ui.flush();
   return kExitOk;
+}
+
+// The password for "ctl login": typed without echo on a terminal, else the
+// next line of stdin.
+std::optional<std::string> read_password() {
+  const bool terminal = stdin_is_terminal();
+  if (terminal) {
+    std::cerr << "密码：" << std::flush;
+    set_terminal_echo(false);
+  }
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    set_terminal_echo(true);
+    std::cerr << std::endl;
+  }
+  if (!read) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int control(const ProgramOptions& options) {
+  std::filesystem::path dir;
+  if (options.dir) {
+    dir = path_from_utf8(*options.dir);
+  } else if (auto program_dir = find_program_dir()) {
+    dir = *program_dir;
+  } else {
+    std::cerr << program_dir.error() << std::endl;
+    return kCtlFailed;
+  }
+  return run_control_client(dir, options.words, read_password, std::cout, std::cerr);
 }
 
 int run(int argc, char** argv) {
@@ -101,6 +159,8 @@ int run(int argc, char** argv) {
     case ProgramMode::Version:
       std::cout << version_text() << std::flush;
       return kExitOk;
+    case ProgramMode::Control:
+      return control(options);
     case ProgramMode::Wrong:
       std::cerr << options.error << "\n" << std::flush;
       return kExitUsage;

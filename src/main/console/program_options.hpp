@@ -1,6 +1,7 @@
 // The command line of the headless edition and its exit statuses.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,19 @@ inline constexpr int kExitStartFailed = 1;        // no program directory, åˆ—è¡
 inline constexpr int kExitUsage = 2;              // an argument it does not know
 inline constexpr int kExitListServiceFailed = 3;  // the list service did not start, and no terminal
 
-enum class ProgramMode { Serve, Help, Version, Wrong };
+// Exit statuses of "ctl" (0 and 2 as above).
+inline constexpr int kCtlFailed = 1;            // the command was refused or failed
+inline constexpr int kCtlNoInstance = 3;        // no instance runs in that directory
+inline constexpr int kCtlConnectionFailed = 4;  // refused (another user) or the connection broke
+
+enum class ProgramMode { Serve, Help, Version, Control, Wrong };
 
 struct ProgramOptions {
   ProgramMode mode = ProgramMode::Serve;
   std::string error;  // for Wrong: what is wrong, one line
+  // For Control: the instance's directory (--dir), and the command's words.
+  std::optional<std::string> dir;
+  std::vector<std::string> words;
 };
 
 // `args` without the program's own name.
