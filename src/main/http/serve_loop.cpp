@@ -22,8 +22,6 @@ std::uint64_t owned_bytes(const HttpAnswer& answer) {
 }  // namespace
 
 void serve_loop(ServingContext context) {
-  context.events.send(ServiceStarted{context.label, context.port, context.serial});
-
   std::vector<PendingRequest> batch;
   std::vector<HttpAnswer> answers;
   std::vector<ServiceEvent> events;

@@ -25,7 +25,8 @@ struct ServingContext {
 };
 
 // Runs until the stop flag is seen or the server reports that it was shut
-// down. Sends ServiceStarted first and ServiceStopped last.
+// down. Sends ServiceStopped last (start_serving has sent ServiceStarted
+// before the thread began).
 void serve_loop(ServingContext context);
 
 }  // namespace qlws
