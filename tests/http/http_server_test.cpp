@@ -2,6 +2,8 @@
 // answers, large files, limits and shutdown.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "main/http/http_date.hpp"
 #include "main/product.hpp"
 #include "main/program_icon.hpp"
@@ -227,16 +229,26 @@ TEST(HttpServer, ReceiveTakesRequestsAndAnAnswerAfterShutdownIsDropped) {
   EXPECT_NE(error->find("unblocked"), std::string::npos);
 }
 
+// The receive waits far longer than the test does: only unblock() can end it
+// in time. Should it not, shutdown() ends it, and the error says so.
 TEST(HttpServer, UnblockWakesAWaitingReceive) {
   auto created = HttpServer::create("127.0.0.1:0");
   ASSERT_TRUE(created);
   auto server = *created;
   std::vector<PendingRequest> batch;
   std::optional<std::string> error = "not returned";
-  std::thread waiter([&] { error = server->receive(std::chrono::seconds(20), batch); });
+  std::promise<void> returned;
+  std::future<void> returned_future = returned.get_future();
+  std::thread waiter([&] {
+    error = server->receive(std::chrono::hours(1), batch);
+    returned.set_value();
+  });
   server->unblock();
+  const bool woken = returned_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!woken) server->shutdown();
   waiter.join();
-  EXPECT_FALSE(error);
+  EXPECT_TRUE(woken);
+  EXPECT_FALSE(error) << *error;
   EXPECT_TRUE(batch.empty());
 }
 
