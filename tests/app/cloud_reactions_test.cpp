@@ -130,14 +130,8 @@ TEST_F(CloudEventOrder, ADialogThatTicksAgainKeepsTheOrderAndLosesNothing) {
   };
   app.tick();
   app.tick();
-  Strings cloud_lines;
-  for (const std::string& line : ui.line_texts()) {
-    if (line.starts_with("云端登录失败") || line.find("同步") != std::string::npos ||
-        line == "二" || line == "五") {
-      cloud_lines.push_back(line);
-    }
-  }
-  EXPECT_EQ(cloud_lines, (Strings{"云端登录失败：一", "二", "云端登录失败：三", "同步失败：四", "五"}));
+  EXPECT_EQ(ui.line_texts(), (Strings{"[警告] 云端登录失败：一", "二", "[警告] 云端登录失败：三",
+                                     "[警告] 同步失败：四", "五"}));
   EXPECT_EQ(ui.dialog_texts(), (Strings{"云端登录失败：\n一", "云端登录失败：\n三"}));
 }
 
