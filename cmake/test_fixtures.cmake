@@ -21,3 +21,21 @@ if(TEST https)
     endif()
   endforeach()
 endif()
+
+# On Windows the self-update tests (area "update") check the signatures of a
+# small program (tests/fixtures/update_probe.c) signed with test certificates
+# by osslsigncode (tests/fixtures/code_signing.py); the test root is added to
+# the Wine prefix's ROOT store while they run.
+if(WIN32 AND TEST update)
+  add_executable(update_probe "${CMAKE_SOURCE_DIR}/tests/fixtures/update_probe.c")
+  target_link_options(update_probe PRIVATE -municode -mwindows -static)
+  add_dependencies(test_update update_probe)
+  set(signing_dir "${CMAKE_BINARY_DIR}/code-signing")
+  add_test(NAME code_signing_make
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/fixtures/code_signing.py"
+            make "${signing_dir}" "$<TARGET_FILE:update_probe>")
+  set_tests_properties(code_signing_make PROPERTIES FIXTURES_SETUP code_signing TIMEOUT 120)
+  set_tests_properties(update PROPERTIES
+    FIXTURES_REQUIRED "tls_server;code_signing"
+    ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
+endif()
