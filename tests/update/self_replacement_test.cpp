@@ -295,7 +295,9 @@ TEST_F(SelfReplacementTest, FailedStartTakesTheProgramBack) {
 
 TEST_F(SelfReplacementTest, ProgressAndCancel) {
   // The answer comes late, so the dialog is open before any byte arrives.
-  const std::string big = executable(1 << 20);
+  // (The body fits the loopback's buffers: under Wine the scripted server
+  // could not end while a write to a client that stopped reading is pending.)
+  const std::string big = executable(96 * 1024);
   FakeResponse late{200, big};
   late.delay = 300ms;
   server_.answer("/new.exe", late);

@@ -7,6 +7,7 @@
 #include "support/fake_http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_fixture.hpp"
+#include "update/trusted_roots.hpp"
 
 namespace qlws {
 namespace {
@@ -107,29 +108,25 @@ TEST(UpdateCheckTest, ConnectionFailuresCarryTheClientsText) {
 
 class UpdateCheckTlsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    fixture_ = test::load_tls_fixture();
-    if (fixture_) trust_ = std::make_unique<test::TrustedTestCa>(*fixture_);
-  }
-  static void TearDownTestSuite() { trust_.reset(); }
-
   void SetUp() override {
-    if (!fixture_) GTEST_SKIP() << "run through ctest: the TLS servers are a CTest fixture";
-    ASSERT_TRUE(trust_->ok()) << "the test CA could not be trusted";
+    if (!test::update_tls_fixture()) {
+      GTEST_SKIP() << "run through ctest: the TLS servers are a CTest fixture";
+    }
+    ASSERT_TRUE(test::tls_trusted()) << "the test CA could not be trusted";
+    fixture_ = *test::update_tls_fixture();
   }
 
-  static std::string url(std::string_view target) { return TlsFixture::url(fixture_->trusted, target); }
+  std::string url(std::string_view target) const { return TlsFixture::url(fixture_.trusted, target); }
 
-  static inline std::optional<TlsFixture> fixture_;
-  static inline std::unique_ptr<test::TrustedTestCa> trust_;
+  TlsFixture fixture_;
 };
 
 TEST_F(UpdateCheckTlsTest, ManifestOverHttps) {
   const std::string name = "update-check-manifest.json";
-  test::write_file(fixture_->files_dir / name,
+  test::write_file(fixture_.files_dir / name,
                    R"({"version":"1.9.1","url":"https://127.0.0.1/new.exe","notes":"说明"})");
   const auto result = check_update(settings_for(url("/files/" + name)));
-  std::filesystem::remove(fixture_->files_dir / name);
+  std::filesystem::remove(fixture_.files_dir / name);
   ASSERT_TRUE(std::holds_alternative<UpdateAvailable>(result)) << failure_of(result);
   const UpdateInfo& info = std::get<UpdateAvailable>(result).info;
   EXPECT_EQ(info.version, "1.9.1");

@@ -22,6 +22,7 @@
 #include "support/fake_ui.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_fixture.hpp"
+#include "update/trusted_roots.hpp"
 #include "update/update_fakes.hpp"
 
 namespace qlws {
@@ -35,39 +36,22 @@ bool under_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::filesystem::path from_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return {};
-  std::string text = value;
-  if (text.starts_with("/")) text = "Z:" + text;  // the Unix path through drive Z:
-  return path_from_utf8(text);
-}
-
 class SignedProgramsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = from_env("QLWS_CODE_SIGNING_DIR");
-    if (dir_.empty() || !std::filesystem::exists(dir_ / "signed.exe")) return;
-    test::TlsFixture root;  // the trust guard only needs the CA's DER file
-    root.ca_der = dir_ / "root.der";
-    trust_ = std::make_unique<test::TrustedTestCa>(root);
-  }
-  static void TearDownTestSuite() { trust_.reset(); }
-
   void SetUp() override {
-    if (!trust_) GTEST_SKIP() << "run through ctest: the signed programs are a CTest fixture";
-    ASSERT_TRUE(trust_->ok()) << "the test root could not be trusted";
+    dir_ = test::code_signing_dir();
+    if (dir_.empty()) GTEST_SKIP() << "run through ctest: the signed programs are a CTest fixture";
+    ASSERT_TRUE(test::signing_root_trusted()) << "the test root could not be trusted";
   }
 
-  static Result<std::string> signer_of(const char* name) {
+  Result<std::string> signer_of(const char* name) const {
     auto platform = system_update_platform();
     auto held = platform->hold_file(dir_ / name);
     if (!held) return fail("hold: " + held.error());
     return (*held)->signer();
   }
 
-  static inline std::filesystem::path dir_;
-  static inline std::unique_ptr<test::TrustedTestCa> trust_;
+  std::filesystem::path dir_;
 };
 
 TEST_F(SignedProgramsTest, WhatTheTrustProviderAccepts) {
@@ -152,10 +136,9 @@ class WholeUpdateTest : public SignedProgramsTest {
   void SetUp() override {
     SignedProgramsTest::SetUp();
     if (IsSkipped()) return;
-    tls_ = test::load_tls_fixture();
+    tls_ = test::update_tls_fixture();
     if (!tls_) GTEST_SKIP() << "run through ctest: the TLS servers are a CTest fixture";
-    tls_trust_ = std::make_unique<test::TrustedTestCa>(*tls_);
-    ASSERT_TRUE(tls_trust_->ok());
+    ASSERT_TRUE(test::tls_trusted()) << "the test CA could not be trusted";
     test::write_file(exe_, "old program");
   }
 
@@ -188,7 +171,6 @@ class WholeUpdateTest : public SignedProgramsTest {
   }
 
   std::optional<test::TlsFixture> tls_;
-  std::unique_ptr<test::TrustedTestCa> tls_trust_;
   test::TempDir temp_;
   std::filesystem::path exe_ = temp_ / "program.exe";
   test::FakeUi ui_;
