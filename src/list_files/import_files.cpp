@@ -2,7 +2,9 @@
 
 #include <system_error>
 
+#include "common/paths.hpp"
 #include "list_files/list_names.hpp"
+#include "list_files/servable_name.hpp"
 #include "platform/copy_file.hpp"
 
 namespace qlws {
@@ -13,6 +15,11 @@ ImportResult import_files(const std::filesystem::path& list_dir, const std::vect
     if (!path.has_filename()) continue;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
+    // The copy keeps its name, so the name must be one the list service can serve.
+    if (!is_servable_file_name(path_to_utf8(path.filename()))) {
+      result.error = path_to_utf8(path.filename()) + "：" + std::string(kIllegalNewName);
+      return result;
+    }
     const std::filesystem::path target = unique_path(list_dir, path.filename());
     if (Status copied = copy_to_new_file(path, target); !copied) {
       result.error = copied.error();

@@ -7,6 +7,7 @@
 #include "list_files/list_names.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/os_error.hpp"
+#include "platform/rename_file.hpp"
 
 namespace qlws {
 
@@ -47,10 +48,13 @@ Result<std::string> rename_list_file(const std::filesystem::path& list_dir, std:
   if (!from) return fail(from.error());
   const std::string_view name = trim_white_space(new_name);
   const std::filesystem::path to = from->parent_path() / path_from_utf8(name);
+  // The check catches a name that differs only in letter case on a file
+  // system that ignores case (the same file for the system); the rename
+  // itself never replaces a file that appeared after it.
   if (anything_at(to)) return fail(std::string(kTargetExists));
-  std::error_code ec;
-  std::filesystem::rename(*from, to, ec);
-  if (ec) return fail(os_error_text(ec));
+  auto renamed = rename_without_replacing(*from, to);
+  if (!renamed) return fail(std::move(renamed.error()));
+  if (*renamed == RenameOutcome::TargetExists) return fail(std::string(kTargetExists));
   return sibling_rel_name(*components, name);
 }
 
@@ -60,8 +64,11 @@ Result<std::string> duplicate_list_file(const std::filesystem::path& list_dir, s
   if (!components || !from) return fail(std::string(kIllegalRelName));
   if (!from->has_filename()) return fail(std::string(kIllegalRelName));
   const std::filesystem::path to = unique_path(from->parent_path(), from->filename());
+  std::string copy_rel_name = sibling_rel_name(*components, path_to_utf8(to.filename()));
+  // The copy is a name the program makes: one the list service can serve.
+  if (!is_servable_rel_name(copy_rel_name)) return fail(std::string(kIllegalRelName));
   if (Status copied = copy_to_new_file(*from, to); !copied) return fail(copied.error());
-  return sibling_rel_name(*components, path_to_utf8(to.filename()));
+  return copy_rel_name;
 }
 
 }  // namespace qlws

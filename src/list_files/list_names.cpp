@@ -12,13 +12,15 @@ namespace qlws {
 
 namespace {
 
+#ifdef _WIN32
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// "C:" at the start names a drive on Windows ("C:x" is relative to that
-// drive's current directory), so it is refused on every platform.
+// "C:" at the start names a drive ("C:x" is relative to that drive's current
+// directory).
 bool has_drive_prefix(std::string_view name) {
   return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
 }
+#endif
 
 bool is_free(const std::filesystem::path& path) {
   std::error_code ec;
@@ -26,26 +28,33 @@ bool is_free(const std::filesystem::path& path) {
   return static_cast<bool>(ec);
 }
 
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
 }  // namespace
 
 std::optional<std::vector<std::string>> rel_name_components(std::string_view rel_name) {
-  std::string name(rel_name);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
   // A root also covers the share and device prefixes (\\server\, \\?\, \\.\).
-  if (name.empty() || name.front() == '/' || has_drive_prefix(name)) return std::nullopt;
+  if (rel_name.empty() || kSeparators.find(rel_name.front()) != std::string_view::npos) return std::nullopt;
+#ifdef _WIN32
+  if (has_drive_prefix(rel_name)) return std::nullopt;
+#endif
   std::vector<std::string> components;
   std::size_t start = 0;
   bool first = true;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part = std::string_view(name).substr(start, end - start);
+  while (start <= rel_name.size()) {
+    const std::size_t end = std::min(rel_name.find_first_of(kSeparators, start), rel_name.size());
+    const std::string_view part = rel_name.substr(start, end - start);
     if (part == "..") return std::nullopt;
     if (part == "." && first) return std::nullopt;
-    // Windows would drop a trailing dot or space (".. " is ".."), open a
-    // device, or read a stream: such a part is never an ordinary name.
+#ifdef _WIN32
+    // Windows would drop a trailing dot or blank (".. " is ".."), open a
+    // device, or read a stream: such a part never names the file it spells.
     if (!part.empty() && part != "." && !is_servable_file_name(part)) return std::nullopt;
+#endif
     if (!part.empty() && part != ".") components.emplace_back(part);
     first = false;
     start = end + 1;
@@ -60,6 +69,22 @@ Result<std::filesystem::path> resolve_list_path(const std::filesystem::path& lis
   std::filesystem::path path = list_dir;
   for (const auto& component : *components) path /= path_from_utf8(component);
   return path;
+}
+
+bool is_servable_rel_name(std::string_view rel_name) {
+  const auto components = rel_name_components(rel_name);
+  return components && std::ranges::all_of(*components, [](const std::string& c) { return is_servable_file_name(c); });
+}
+
+Result<std::filesystem::path> resolve_new_list_path(const std::filesystem::path& list_dir,
+                                                    std::string_view rel_name) {
+  if (!is_servable_rel_name(rel_name)) return fail(std::string(kIllegalRelName));
+  return resolve_list_path(list_dir, rel_name);
+}
+
+std::optional<std::string> list_visit_key(std::string_view rel_name) {
+  if (rel_name.find('\\') != std::string_view::npos) return std::nullopt;
+  return std::string(rel_name);
 }
 
 bool is_valid_new_name(std::string_view typed) {

@@ -327,5 +327,38 @@ TEST_F(ListFileCommands, DropOnTheSiteViewOnlyGivesTheHint) {
   EXPECT_FALSE(exists("x.txt"));
 }
 
+#ifndef _WIN32
+// On Linux "sub\\a.txt" is a file of the list directory itself, not
+// sub/a.txt. Its commands act on it alone: the sub-directory's file keeps its
+// counter, and no address that would serve the other file is handed out.
+TEST_F(ListFileCommands, BackslashNameOnLinuxIsAFileOfItsOwn) {
+  put("sub\\a.txt", "own");
+  put("sub/a.txt", "other");
+  AppConfig config;
+  config.visit_counts["sub/a.txt"] = 7;
+  App& app = start(config);
+  ASSERT_TRUE(shows("sub\\a.txt"));
+  const auto row_of = [&](std::string_view rel) {
+    const auto rows = local_rows();
+    return static_cast<std::size_t>(std::ranges::find(rows, rel) - rows.begin());
+  };
+  EXPECT_EQ(ui_.list_rows[row_of("sub\\a.txt")][4], "0");
+  EXPECT_EQ(ui_.list_rows[row_of("sub/a.txt")][4], "7");
+
+  app.copy_local_address("sub\\a.txt");
+  EXPECT_TRUE(ui_.clipboard.empty());
+  EXPECT_TRUE(has_line(ui_, "[警告] 列表服务无法提供 sub\\a.txt（文件名不合法），没有本地地址"));
+
+  ui_.answers = {FakeUi::Text{"b.txt"}};
+  app.rename_list_file("sub\\a.txt");
+  EXPECT_EQ(read_file(list_file("b.txt")), "own");
+  ui_.answers = {FakeUi::Button{kYesId}};
+  app.delete_list_file("b.txt");
+  EXPECT_FALSE(exists("b.txt"));
+  EXPECT_EQ(read_file(list_file("sub/a.txt")), "other");
+  EXPECT_EQ(stored_config().visit_counts, (std::map<std::string, std::uint64_t>{{"sub/a.txt", 7}}));
+}
+#endif
+
 }  // namespace
 }  // namespace qlws::test

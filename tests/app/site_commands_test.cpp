@@ -191,6 +191,17 @@ TEST_F(SiteCommands, ToggleStopsAndStartsWhileTheListServiceRuns) {
   EXPECT_EQ(http_get(site.port, "/index.html").status, 200);
 }
 
+TEST_F(SiteCommands, ASiteDisabledBeforeItsStartWasAnnouncedIsNeverSaidToHaveStarted) {
+  App& app = start(true);
+  create(app, "demo");  // its Started event waits in the queue
+  app.toggle_site("demo");
+  EXPECT_FALSE(running("demo"));
+  // The stop joined the serving thread, so both its events are queued now.
+  app.tick();
+  EXPECT_TRUE(has_line(ui_, "站点「demo」已停用"));
+  EXPECT_FALSE(has_line_starting(ui_, "[网页:demo]")) << testing::PrintToString(ui_.line_texts());
+}
+
 TEST_F(SiteCommands, EnablingWithoutTheListServiceStartsNothing) {
   App& app = start(false);
   create(app, "demo");

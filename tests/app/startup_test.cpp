@@ -49,6 +49,37 @@ TEST_F(Startup, LinesInOrderWithADiscoveredAddress) {
   EXPECT_EQ(ui_.cloud_statuses.back().first, "登录后可用云端");
 }
 
+// A config.json that gave the defaults is not dropped in silence: the warning
+// follows the welcome line, and a start that ends for want of an address
+// (the file's server_ip was lost with it) still shows it.
+TEST_F(Startup, ConfigThatGaveTheDefaultsIsReported) {
+  const std::string broken = R"({"port": 9600, "server_ip": "203.0.113.5",})";
+  for (const bool address_found : {true, false}) {
+    TempDir dir;
+    auto made = prepare_directories(dir.path());
+    ASSERT_TRUE(made);
+    write_file(dir.path() / "config.json", broken);
+    FakeUi ui;
+    AppOptions options;
+    options.discover_address = [&] { return address_found ? discovered_ : std::nullopt; };
+    App app(ui, *made, load_startup_config(*made), options);
+    const std::string expected = "[警告] 配置文件 " + path_to_utf8(dir.path() / "config.json") +
+                                 " 无效（第 1 行第 43 列：JSON 语法错误），本次使用默认设置；"
+                                 "原文件已另存为 config.json.invalid";
+    if (address_found) {
+      app.write_startup_lines(app.resolve_host_address(false));
+      ASSERT_GE(ui.line_texts().size(), 2u);
+      EXPECT_EQ(ui.line_texts()[1], expected);
+    } else {
+      ASSERT_EQ(app.resolve_host_address(false), AddressOutcome::Unavailable);
+      app.write_config_warning();
+      app.write_config_warning();
+      EXPECT_EQ(ui.line_texts(), std::vector<std::string>{expected});
+    }
+    EXPECT_EQ(read_file(dir.path() / "config.json.invalid"), broken);
+  }
+}
+
 TEST_F(Startup, TypedAddressIsCheckedSavedAndAnnounced) {
   AppConfig config;
   config.server_ip = "10.0.0.1";

@@ -2,6 +2,9 @@
 // and the reading of list files before an upload.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "cloud/client/cloud_actions.hpp"
 #include "cloud/content/fingerprint.hpp"
 #include "cloud/sync/download_names.hpp"
@@ -146,6 +149,7 @@ TEST_F(CloudDownload, NewSubDirectoryIsCreated) {
 TEST_F(CloudDownload, Refusals) {
   const std::uint64_t big = cloud_.add_list("big.txt", std::string(10241, 'x'));
   const std::uint64_t deep = cloud_.add_list("a/b/c.txt", "x");
+  const std::uint64_t device = cloud_.add_list("aux", "x");  // the list service could not serve aux.txt
   struct Case {
     std::uint64_t id;
     const char* name;
@@ -153,6 +157,7 @@ TEST_F(CloudDownload, Refusals) {
   } cases[] = {
       {big, "big.txt", "云端内容超过 10KB，无法落盘"},
       {deep, "a/b/c.txt", "非法文件名"},
+      {device, "aux", "非法文件名"},
       {99999, "gone.txt", "列表不存在"},
   };
   for (const auto& c : cases) {
@@ -177,6 +182,38 @@ TEST_F(CloudDownload, AllVariantsTaken) {
   const Downloaded done = only_event<Downloaded>();
   EXPECT_TRUE(done.failed);
   EXPECT_EQ(done.text, "无法生成可用文件名");
+}
+
+// Two downloads of one name at the same moment each get a file of their own:
+// a file is created in one step with the check that its name is free.
+TEST(WriteFreeListFile, WritersAtTheSameTimeNeverShareAFile) {
+  TempDir dir;
+  constexpr std::size_t kEach = 60;
+  std::vector<std::string> names[2];
+  std::vector<std::string> errors[2];
+  std::thread writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = std::thread([&, w] {
+      for (std::size_t i = 0; i < kEach; ++i) {
+        auto written = write_free_list_file(dir.path(), "a.txt", "writer " + std::to_string(w));
+        if (written) {
+          names[w].push_back(*written);
+        } else {
+          errors[w].push_back(written.error());
+        }
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  std::set<std::string> all;
+  for (int w = 0; w < 2; ++w) {
+    EXPECT_EQ(errors[w], std::vector<std::string>{});
+    for (const auto& name : names[w]) {
+      EXPECT_EQ(read_file(dir / name), "writer " + std::to_string(w)) << name;
+      all.insert(name);
+    }
+  }
+  EXPECT_EQ(all.size(), 2 * kEach);
 }
 
 using CloudLogin = CloudWorkerTest;
@@ -250,7 +287,7 @@ TEST_F(PrepareUpload, RefusesInItsOrder) {
 
 TEST_F(PrepareUpload, ReadsChineseNamesInSubDirectories) {
   put_list("分组/服务器.txt", "[一区]\n");
-  const auto upload = prepare_upload(list_dir(), "分组\\服务器.txt");
+  const auto upload = prepare_upload(list_dir(), "分组/服务器.txt");
   ASSERT_TRUE(upload) << upload.error();
   EXPECT_EQ(upload->text, "[一区]\n");
   EXPECT_EQ(upload->cloud_name, "分组/服务器.txt");

@@ -64,6 +64,7 @@ TEST_F(ConfigLoad, InvalidDocumentsGiveDefaultsAndStayOnDisk) {
       R"({"cloud_username": "m",})",
       R"([{"cloud_username": "m"}])",
       "{\"cloud_username\": \"m\xFF\"}",
+      "\xEF\xBB\xBF{\"cloud_username\": \"m\"}",
       "",
   };
   for (const char* text : cases) {

@@ -95,6 +95,13 @@ TEST_F(ConfigMigration, TwoInvalidLegacyFilesChangeNothing) {
   EXPECT_EQ(names(), (std::vector<std::string>{"cloud_map.json", "cloud_remote_cache.json"}));
 }
 
+TEST_F(ConfigMigration, LegacyFilesWithAByteOrderMarkCountAsAbsent) {
+  put("cloud_map.json", "\xEF\xBB\xBF" + std::string(kLegacyMap));
+  put("cloud_remote_cache.json", "\xEF\xBB\xBF" + std::string(kLegacyCache));
+  EXPECT_EQ(load_config(dir()), AppConfig{});
+  EXPECT_EQ(names(), (std::vector<std::string>{"cloud_map.json", "cloud_remote_cache.json"}));
+}
+
 TEST_F(ConfigMigration, RepeatedLegacyEntryKeepsTheLaterValue) {
   put("cloud_map.json", R"({"entries": {"a.txt": {"id": 1, "access_suffix": "x"},
                                         "a.txt": {"id": 2, "access_suffix": "y"}}})");

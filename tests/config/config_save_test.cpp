@@ -2,6 +2,7 @@
 // from the file, and what a save must never destroy or leave behind.
 #include "config/config_fixture.hpp"
 #include "platform/durable_file.hpp"
+#include "support/read_blocker.hpp"
 
 namespace qlws::test {
 namespace {
@@ -171,6 +172,35 @@ TEST_F(ConfigSave, FileThatCannotBeMovedAsideIsNotReplaced) {
   EXPECT_EQ(text_of("config.json/keep.txt"), "operator data");
   EXPECT_EQ(text_of("config.json.invalid/older.txt"), "older data");
   EXPECT_EQ(names(), (std::vector<std::string>{"config.json", "config.json.invalid"}));
+}
+
+// A read that fails (too many open files, a file held by another program) says
+// nothing about the content: the file is neither moved aside nor replaced,
+// the saves return the error, and a read-change-write changes nothing.
+TEST_F(ConfigSave, FileThatCannotBeReadIsLeftAlone) {
+  const AppConfig full = sample_config();
+  ASSERT_TRUE(update_config_file(dir(), [&](AppConfig& c) { c = full; }));
+  put("cloud_remote_cache.json", R"({"items": [{"id": 5, "name": "c.txt", "access_suffix": "s5"}]})");
+  const std::string before = text_of("config.json");
+  AppConfig during_read_error;
+  Status saved, updated;
+  bool changed = false;
+  {
+    ReadBlocker blocker(file("config.json"));
+    if (!blocker.failure().empty()) GTEST_SKIP() << blocker.failure();
+    during_read_error = load_config(dir());
+    saved = save_config(AppConfig{}, dir());
+    updated = update_config_file(dir(), [&](AppConfig&) { changed = true; });
+  }
+  EXPECT_EQ(during_read_error, AppConfig{});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("无法读取配置文件：")) << saved.error();
+  EXPECT_NE(saved.error().find("(os error "), std::string::npos) << saved.error();
+  ASSERT_FALSE(updated);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(text_of("config.json"), before);
+  EXPECT_EQ(names(), (std::vector<std::string>{"cloud_remote_cache.json", "config.json"}));
+  EXPECT_EQ(load_config(dir()).sites, full.sites);
 }
 
 // A replacement that fails keeps the old target and removes its temporary file.

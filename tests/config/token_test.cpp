@@ -67,6 +67,29 @@ TEST_F(StoredToken, FormsThatCannotBeOpenedReadAsEmpty) {
   }
 }
 
+// A protected value that cannot be opened at this moment (here: another
+// platform's form; on Linux also a key that cannot be read for a while) is
+// kept by every write while the session is on, so the login comes back once
+// the key can be read again. Only a logout, which ends the session, clears it.
+TEST_F(StoredToken, ValueThatCannotBeOpenedIsKeptUntilTheSessionEnds) {
+#ifdef _WIN32
+  const std::string unopenable = std::string(kAesGcmSecretPrefix) + base64_encode(std::string(40, 'x'));
+#else
+  const std::string unopenable = std::string(kDpapiSecretPrefix) + base64_encode(std::string(40, 'x'));
+#endif
+  put("config.json", R"({"cloud_mode": true, "list_token": ")" + unopenable + R"("})");
+  ASSERT_TRUE(update_config_file(dir(), [](AppConfig& c) { c.cloud_map["a.txt"] = {1, "s", "", 0}; }));
+  EXPECT_EQ(stored_member(), unopenable);
+  AppConfig working = load_config(dir());
+  ASSERT_EQ(working.list_token, "");
+  working.port = 9700;
+  ASSERT_TRUE(save_config(working, dir()));
+  EXPECT_EQ(stored_member(), unopenable);
+  working.clear_cloud_login();
+  ASSERT_TRUE(save_config(working, dir()));
+  EXPECT_EQ(stored_member(), "");
+}
+
 // Older versions wrote the token in the clear: it is taken as it is, and the
 // next save writes it protected.
 TEST_F(StoredToken, PlainTokenOfOlderFilesIsAcceptedAndProtectedOnSave) {

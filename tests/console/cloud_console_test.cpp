@@ -144,7 +144,7 @@ TEST_F(ConsoleCloud, LoginThenCommandsOnNamedRows) {
 
   const std::string suffix = cloud_.lists()[1].access_suffix;  // 一区.txt, created by the sync
   EXPECT_NE(
-      run("cloud-address 一区.txt").find("已复制云端地址：" + cloud_.cloud_base() + "/" + suffix + ".txt"),
+      run("cloud-address 一区.txt").find("] 云端地址：" + cloud_.cloud_base() + "/" + suffix + ".txt"),
       std::string::npos);
   EXPECT_NE(
       run("cloud-address 云端甲").find(cloud_.cloud_base() + "/" + cloud_.lists()[0].access_suffix + ".txt"),

@@ -117,7 +117,7 @@ TEST_F(ConsoleCloudCycle, LoginSyncDownloadDeleteRestartLogout) {
       command(*first, "delete-cloud 云端删除.txt --yes", "已同步删除云端副列表：云端删除.txt"));
   ASSERT_NO_FATAL_FAILURE(
       command(*first, "cloud-address 一区.txt",
-              "已复制云端地址：" + cloud_.cloud_base() + "/" + suffix_of("一区.txt") + ".txt"));
+              "] 云端地址：" + cloud_.cloud_base() + "/" + suffix_of("一区.txt") + ".txt"));
   ASSERT_NO_FATAL_FAILURE(quit(*first));
   expect_no_secret(first->output());
   ASSERT_EQ(cloud_.lists().size(), 2u);  // 一区.txt and the downloaded list

@@ -4,6 +4,7 @@
 
 #include "common/paths.hpp"
 #include "main/config/app_config.hpp"
+#include "main/http/http_server.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -108,6 +109,59 @@ TEST_F(ConsoleProgram, DirectoriesThatCannotBeCreatedEndTheStart) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
   EXPECT_NE(child->output().find("程序启动失败："), std::string::npos) << child->output();
+}
+
+TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
+  const auto program = install("");
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    int status;
+  } cases[] = {
+      {{"--help"}, "用法：", 0},
+      {{"--version"}, "Quorlo列表/网站服务器 1.9.0", 0},
+      {{"--bogus"}, "未知的参数：--bogus（--help 查看用法）", 2},
+      {{"--version", "x"}, "多余的参数：x", 2},
+      {{"ctl"}, "ctl 后面需要一条命令", 2},
+#ifdef _WIN32
+      {{"ctl", "status"}, "这一版没有 ctl：请在程序的控制台窗口中输入命令。", 2},
+#else
+      {{"ctl", "status"}, "中没有正在运行的本程序", 3},
+#endif
+  };
+  for (const auto& c : cases) {
+    auto child = ChildProcess::start(program, {c.args});
+    EXPECT_EQ(child->wait(20s), c.status) << c.args.front();
+    EXPECT_NE(child->output().find(c.output), std::string::npos) << child->output();
+    EXPECT_EQ(child->output().find("欢迎使用"), std::string::npos) << "the server did not start";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "列表目录"));
+}
+
+// A service manager's stdin is the null device: that is no terminal, and the
+// stored address stands in for the question nobody could answer.
+TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
+  const std::uint16_t port = free_service_port(9880);
+  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  auto child = ChildProcess::start(program, {{}, {}, ChildInput::Null});
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 60s)) << child->output();
+  EXPECT_EQ(http_get(port, "/favicon.ico").status, 200);
+  EXPECT_EQ(child->output().find("【填写服务器 IP】"), std::string::npos) << child->output();
+  child->kill();
+  child->wait(15s);
+}
+
+TEST_F(ConsoleProgram, WithoutTerminalAListServiceThatCannotStartEndsTheProgram) {
+  const std::uint16_t port = free_service_port(9900);
+  auto holder = HttpServer::create("0.0.0.0:" + std::to_string(port));
+  ASSERT_TRUE(holder);
+  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  auto child = ChildProcess::start(program);
+  EXPECT_EQ(child->wait(60s), 3) << child->output();
+  EXPECT_NE(child->output().find("HTTP 服务启动失败：端口 " + std::to_string(port) + " 已被其他程序占用"),
+            std::string::npos)
+      << child->output();
+  EXPECT_NE(child->output().find("列表服务没有启动，程序退出。"), std::string::npos) << child->output();
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "main/app/dialogs.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/table_text.hpp"
+#include "main/http/server_handle.hpp"
 
 namespace qlws {
 namespace {
@@ -89,8 +91,77 @@ TEST(ConsoleUi, TerminalPromptsReadLinesAndKeepTicking) {
   EXPECT_TRUE(confirm(ui, "确定？"));
   input->push("  9600 ");
   EXPECT_EQ(ui.ask_text("设置端口", "请输入端口号（9588–9999）：", "9589"), "9600");
+  // Enter keeps the pre-filled text, as the window's field does; a field
+  // cleared to blanks is a cancel, and so is Enter when nothing was filled in.
+  input->push("");
+  EXPECT_EQ(ui.ask_text("填写服务器 IP", "未获取到公网 IP，请填写当前服务器 IP：", "198.51.100.7"), "198.51.100.7");
+  input->push(" ");
+  EXPECT_EQ(ui.ask_text("填写服务器 IP", "未获取到公网 IP，请填写当前服务器 IP：", "198.51.100.7"), std::nullopt);
+  input->push("");
+  EXPECT_EQ(ui.ask_text("新建站点", "请输入站点名称：", ""), std::nullopt);
+  ui.flush();
+  EXPECT_NE(out.str().find("【填写服务器 IP】未获取到公网 IP，请填写当前服务器 IP：（回车沿用“198.51.100.7”，输入空格后回车取消）"),
+            std::string::npos)
+      << out.str();
   input->close();
   EXPECT_EQ(ui.ask_text("设置端口", "请输入端口号（9588–9999）：", "9589"), std::nullopt);
+}
+
+TEST(ConsoleUi, CopiesOnlyToATerminal) {
+  std::ostringstream plain_out, terminal_out;
+  ConsoleUi plain(plain_out, nullptr, {false, false});
+  ConsoleUi terminal(terminal_out, nullptr, {true, false});
+  EXPECT_FALSE(plain.try_copy_to_clipboard("http://x/"));
+  plain.flush();
+  EXPECT_EQ(plain_out.str(), "");
+#ifdef _WIN32
+  EXPECT_FALSE(terminal.try_copy_to_clipboard("http://x/")) << "the console host ignores OSC 52";
+#else
+  EXPECT_TRUE(terminal.try_copy_to_clipboard("http://x/"));
+  terminal.flush();
+  EXPECT_EQ(terminal_out.str(), "\x1b]52;c;aHR0cDovL3gv\x07");
+#endif
+}
+
+TEST(ConsoleUi, FailuresOfACommand) {
+  std::ostringstream out;
+  ConsoleUi ui(out, nullptr, {false, false});
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool failed;
+  } cases[] = {
+      {"a plain line", [&] { ui.print("x"); }, false},
+      {"a refusal", [&] { ui.print_failure("用法：x"); }, true},
+      {"a notice", [&] { notice(ui, "端口格式不正确"); }, true},
+      {"an unanswered question", [&] { (void)confirm(ui, "确定？"); }, true},
+      {"a question answered beforehand",
+       [&] {
+         ui.give_button(kYesId);
+         (void)confirm(ui, "确定？");
+       },
+       false},
+      {"a warning", [&] { ui.log_inserted({"[警告] x\r\n", kLogRed, false, LogLevel::Warning}); }, true},
+      {"a red line that is no warning", [&] { ui.log_inserted({"HTTP 服务已停止\r\n", kLogRed, false}); }, false},
+      {"a request answered 404",
+       [&] { ui.log_inserted({"[警告] 404\r\n", kLogRed, false, LogLevel::Warning, LogSource::Traffic}); },
+       false},
+  };
+  for (const auto& c : cases) {
+    ui.begin_command();
+    c.act();
+    EXPECT_EQ(ui.command_failed(), c.failed) << c.what;
+  }
+}
+
+TEST(ConsoleUi, BindErrorsAndTheStartHintInTerminalWords) {
+  std::ostringstream out;
+  ConsoleUi terminal(out, nullptr, {true, true});
+  ConsoleUi service(out, nullptr, {false, false});
+  EXPECT_EQ(terminal.bind_error_text(9600, std::string(kPortInUseText)), "端口 9600 已被其他程序占用");
+  EXPECT_EQ(terminal.bind_error_text(9600, "监听 0.0.0.0:9600 失败：x"), "监听 0.0.0.0:9600 失败：x");
+  EXPECT_EQ(terminal.list_start_hint(), "可用 start <端口> 换一个端口启动。");
+  EXPECT_EQ(service.list_start_hint(), "请在 config.json 中把 port 改为空闲的端口（9588–9999）后重新启动。");
 }
 
 }  // namespace

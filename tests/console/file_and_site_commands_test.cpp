@@ -37,7 +37,7 @@ class ConsoleFileCommands : public ::testing::Test {
   // What the command printed.
   std::string run(std::string_view line) {
     out_.str("");
-    EXPECT_TRUE(commands_->run(line));
+    EXPECT_NE(commands_->run(line), CommandOutcome::Quit);
     return out_.str();
   }
 
@@ -90,9 +90,8 @@ TEST_F(ConsoleFileCommands, AddressDuplicateImportAndEdit) {
   EXPECT_TRUE(says(imported, "已导入 2 个文件到列表目录")) << imported;
   EXPECT_EQ(read_file(list_file("m.txt")), "M");
 
-  const std::string edited = run("edit a.txt --editor");
+  const std::string edited = run("edit a.txt");
   EXPECT_TRUE(says(edited, "文件位置：" + path_to_utf8(list_file("a.txt")))) << edited;
-  EXPECT_TRUE(says(edited, "没有终端，不打开编辑器")) << edited;
 }
 
 TEST_F(ConsoleFileCommands, SiteCommands) {
@@ -101,7 +100,7 @@ TEST_F(ConsoleFileCommands, SiteCommands) {
   ASSERT_NE(site, nullptr);
 
   EXPECT_TRUE(says(run("site-port demo abc"), "端口格式不正确"));
-  EXPECT_TRUE(says(run("site-address demo"), "已复制站点地址：http://203.0.113.9:" + std::to_string(site->port)));
+  EXPECT_TRUE(says(run("site-address demo"), "站点地址：http://203.0.113.9:" + std::to_string(site->port)));
   EXPECT_TRUE(says(run("site-toggle demo"), "站点「demo」已停用"));
   EXPECT_TRUE(says(run("site-open demo"), "已打开站点目录："));
   EXPECT_TRUE(says(run("site-toggle nothing"), "没有名为“nothing”的站点（输入 sites 查看）"));

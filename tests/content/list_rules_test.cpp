@@ -57,13 +57,19 @@ TEST(ValidateListText, RefusesInTheOrderOfItsRules) {
   }
 }
 
-TEST(CloudName, TurnsBackslashesAndKeepsOneHundredCharacters) {
+// A backslash separates components on Windows only; on Linux it belongs to
+// the file's name.
+TEST(CloudName, SeparatorsOfThePlatformAndOneHundredCharacters) {
+#ifdef _WIN32
+  const std::string backslashed = "sub/abc.txt";
+#else
+  const std::string backslashed = "sub\\abc.txt";
+#endif
   struct Case {
     std::string name, cloud;
   } cases[] = {
       {"servers.txt", "servers.txt"},
-      {"sub\\abc.txt", "sub/abc.txt"},
-      {"a\\b\\c.txt", "a/b/c.txt"},
+      {"sub\\abc.txt", backslashed},
       {"南区/b.txt", "南区/b.txt"},
       {repeat("x", 150), repeat("x", 100)},
       {repeat("中", 146) + ".txt", repeat("中", 100)},

@@ -71,7 +71,7 @@ TEST(PrepareUploadBytes, RefusesOrFingerprints) {
 }
 
 TEST(PrepareUploadBytes, GivesTextAndCloudName) {
-  const auto upload = prepare_upload_bytes("sub\\abc.txt", "\xEF\xBB\xBF" "一区");
+  const auto upload = prepare_upload_bytes("sub/abc.txt", "\xEF\xBB\xBF" "一区");
   ASSERT_TRUE(upload.has_value()) << upload.error();
   EXPECT_EQ(upload->text, "\xEF\xBB\xBF" "一区");  // valid UTF-8 keeps its mark
   EXPECT_EQ(upload->cloud_name, "sub/abc.txt");

@@ -61,7 +61,7 @@ class ListFileOps : public ::testing::Test {
 };
 
 TEST_F(ListFileOps, DeleteRemovesTheFileOnly) {
-  ASSERT_TRUE(delete_list_file(list_, "sub\\a.txt"));
+  ASSERT_TRUE(delete_list_file(list_, "sub/a.txt"));
   EXPECT_FALSE(std::filesystem::exists(list_ / "sub/a.txt"));
   EXPECT_TRUE(std::filesystem::exists(list_ / "a.txt"));
 
@@ -135,7 +135,7 @@ TEST_F(ListFileOps, DuplicateTakesTheNextFreeNameInTheSameDirectory) {
   EXPECT_EQ(*top, "a (2).txt");
   EXPECT_EQ(read_file(list_ / "a (2).txt"), "A");
 
-  const auto nested = duplicate_list_file(list_, "sub\\readme");
+  const auto nested = duplicate_list_file(list_, "sub/readme");
   ASSERT_TRUE(nested) << nested.error();
   EXPECT_EQ(*nested, "sub/readme (1)");
   EXPECT_EQ(read_file(list_ / "sub/readme (1)"), "R");

@@ -36,18 +36,25 @@ bool ChildProcess::wait_for_output(std::string_view text, std::chrono::milliseco
                                    [&] { return shared_->output.find(text) != std::string::npos; });
 }
 
-std::filesystem::path program_under_test() {
+namespace {
+
+// The build hands over a Unix path; under Wine the Unix root is drive Z:.
+std::filesystem::path built_program(const std::string& unix_path) {
 #ifdef _WIN32
-  // The build hands over a Unix path; Wine maps the Unix root to drive Z:.
-  std::string unix_path = QLWS_PROGRAM_PATH;
   std::string dos = "Z:" + unix_path;
   for (char& c : dos) {
     if (c == '/') c = '\\';
   }
   return path_from_utf8(dos);
 #else
-  return path_from_utf8(QLWS_PROGRAM_PATH);
+  return path_from_utf8(unix_path);
 #endif
 }
+
+}  // namespace
+
+std::filesystem::path program_under_test() { return built_program(QLWS_PROGRAM_PATH); }
+
+std::filesystem::path save_loop_program() { return built_program(QLWS_SAVE_LOOP_PATH); }
 
 }  // namespace qlws::test

@@ -13,15 +13,29 @@
 
 namespace qlws::test {
 
+// What the child's stdin is: a pipe that write_stdin() feeds, the null
+// device, or a pseudo-terminal that write_stdin() types into (Linux only).
+enum class ChildInput { Pipe, Null, Terminal };
+
 class ChildProcess {
  public:
   // Variables set in the child's environment on top of this process's own.
   using Environment = std::vector<std::pair<std::string, std::string>>;
 
-  // Starts `program` with no arguments in its own directory; stdout and
-  // stderr go to one pipe.
+  struct Options {
+    std::vector<std::string> args;  // after the program's name
+    Environment environment;        // on top of this process's own
+    ChildInput input = ChildInput::Pipe;
+    // Linux, as root: the user (and group) id the child runs as.
+    std::optional<unsigned> user;
+  };
+
+  // Starts `program` in its own directory; stdout and stderr go to one pipe.
+  static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program, Options options);
   static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program,
-                                             const Environment& extra = {});
+                                             const Environment& extra = {}) {
+    return start(program, Options{{}, extra});
+  }
   virtual ~ChildProcess() = default;
 
   virtual void write_stdin(std::string_view text) = 0;
@@ -48,5 +62,8 @@ class ChildProcess {
 
 // The path of the program under test (the build's executable).
 std::filesystem::path program_under_test();
+
+// The helper that saves config.json in a loop (tests/programs/save_loop.cpp).
+std::filesystem::path save_loop_program();
 
 }  // namespace qlws::test

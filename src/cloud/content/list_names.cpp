@@ -23,7 +23,9 @@ bool is_txt_name(std::string_view name) {
 
 std::string cloud_name(std::string_view name) {
   std::string slashed(name);
+#ifdef _WIN32
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
+#endif
   return std::string(take_scalars(slashed, kCloudNameScalars));
 }
 

@@ -12,8 +12,10 @@ namespace qlws {
 // counts, "/" and "\" both separating components.
 bool is_txt_name(std::string_view name);
 
-// The name with every "\" turned into "/", cut to its first 100 Unicode scalar
-// values. `name` must be valid UTF-8.
+// The name cut to its first 100 Unicode scalar values, with every "\" turned
+// into "/" on Windows, where it separates components. On Linux a backslash
+// is part of a file's own name and stays, so that a file named sub\a.txt
+// never takes over the cloud list of sub/a.txt. `name` must be valid UTF-8.
 std::string cloud_name(std::string_view name);
 
 }  // namespace qlws

@@ -1,11 +1,11 @@
 // Naming a downloaded list.
 #include "cloud/sync/download_names.hpp"
 
-#include <system_error>
 #include <vector>
 
 #include "common/text/whitespace.hpp"
 #include "list_files/list_names.hpp"
+#include "platform/new_file.hpp"
 
 namespace qlws {
 
@@ -22,14 +22,6 @@ StemExt split_extension(std::string_view file) {
   const auto dot = file.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {std::string(file), ""};
   return {std::string(file.substr(0, dot)), std::string(file.substr(dot))};
-}
-
-// Anything at the path, a dangling link or an unreadable entry included,
-// counts as taken: a download never replaces what is there.
-bool is_free(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  return status.type() == std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -57,20 +49,19 @@ std::string download_rel_name(std::string_view list_name) {
   return joined;
 }
 
-Result<FreeListPath> free_list_path(const std::filesystem::path& list_dir, const std::string& rel_name) {
-  auto path = resolve_list_path(list_dir, rel_name);
-  if (!path) return fail(std::move(path.error()));
-  if (is_free(*path)) return FreeListPath{rel_name, std::move(*path)};
-
+Result<std::string> write_free_list_file(const std::filesystem::path& list_dir, const std::string& rel_name,
+                                         std::string_view bytes) {
   const auto slash = rel_name.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : rel_name.substr(0, slash + 1);
   auto [stem, ext] = split_extension(std::string_view(rel_name).substr(dir.size()));
   if (stem.empty()) stem = "cloud_list";
-  for (int n = 1; n <= kMaxVariant; ++n) {
-    std::string candidate = dir + stem + "_" + std::to_string(n) + ext;
-    auto variant = resolve_list_path(list_dir, candidate);
-    if (!variant) return fail(std::move(variant.error()));
-    if (is_free(*variant)) return FreeListPath{std::move(candidate), std::move(*variant)};
+  for (int n = 0; n <= kMaxVariant; ++n) {
+    std::string candidate = n == 0 ? rel_name : dir + stem + "_" + std::to_string(n) + ext;
+    auto path = resolve_new_list_path(list_dir, candidate);
+    if (!path) return fail(std::move(path.error()));
+    auto written = write_new_file(*path, bytes);
+    if (!written) return fail("写入失败：" + written.error());
+    if (*written == NewFile::Written) return candidate;
   }
   return fail("无法生成可用文件名");
 }

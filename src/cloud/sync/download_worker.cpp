@@ -7,7 +7,6 @@
 #include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "cloud/sync/download_names.hpp"
-#include "cloud/sync/list_file_io.hpp"
 #include "cloud/sync/remote_cache.hpp"
 #include "common/time/utc8.hpp"
 #include "list_files/list_names.hpp"
@@ -26,20 +25,17 @@ Result<std::string> download(const CloudSettings& settings, const std::filesyste
   if (content->size() > kListByteLimit) return fail("云端内容超过 10KB，无法落盘");
 
   const std::string wanted = download_rel_name(name);
-  auto resolved = resolve_list_path(list_dir, wanted);
+  auto resolved = resolve_new_list_path(list_dir, wanted);
   if (!resolved) return fail(std::move(resolved.error()));
   std::error_code ec;
   std::filesystem::create_directories(resolved->parent_path(), ec);
   if (ec) return fail("创建目录失败：" + os_error_text(ec));
 
-  auto target = free_list_path(list_dir, wanted);
-  if (!target) return fail(std::move(target.error()));
-  if (auto written = write_file_bytes(target->path, *content); !written) {
-    return fail("写入失败：" + written.error());
-  }
-  put_cloud_entry(program_dir, target->rel_name,
+  auto written = write_free_list_file(list_dir, wanted, *content);
+  if (!written) return fail(std::move(written.error()));
+  put_cloud_entry(program_dir, *written,
                   CloudEntry{id, access_suffix, content_fingerprint(*content), unix_now_seconds()});
-  return std::move(target->rel_name);
+  return std::move(*written);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Whole-file reads and writes of list files for the cloud workers, with the
+// Whole-file reads of list files for the cloud workers, with the
 // operating system's own words on failure. Paths come from path_from_utf8, so
 // on Windows the wide file API is used and Chinese names survive.
 #pragma once
@@ -13,8 +13,5 @@ namespace qlws {
 
 // The file's bytes, or the system's description of why they cannot be read.
 [[nodiscard]] Result<std::string> read_file_bytes(const std::filesystem::path& path);
-
-// Creates or truncates the file and writes `bytes`; the error is the system's.
-[[nodiscard]] Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace qlws

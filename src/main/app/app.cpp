@@ -17,9 +17,20 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
     options_.discover_address = [] { return discover_public_address(); };
   }
   log_.set_view(&ui_);
+  // Warnings of saves on any thread (the token could not be protected) reach
+  // the operator through the log.
+  set_secret_warning_handler([sender = log_sender()](const std::string& warning) {
+    sender.send(ServiceLogLine{warning, LogLevel::Warning});
+  });
+}
+
+App::App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options)
+    : App(ui, std::move(paths), std::move(loaded.config), std::move(options)) {
+  config_warning_ = std::move(loaded.warning);
 }
 
 App::~App() {
+  set_secret_warning_handler(nullptr);
   stop_all_services(false);
   log_.set_view(nullptr);
 }
@@ -49,6 +60,7 @@ AddressOutcome App::resolve_host_address(bool interactive) {
 void App::write_startup_lines(AddressOutcome outcome) {
   update_login_controls();
   log_.write_welcome();
+  write_config_warning();
   log_.append(LogLevel::Progress, ui_.hint_line());
   if (outcome == AddressOutcome::Discovered) {
     log_.append(LogLevel::Progress, "本机地址（外网）：" + state_.host_address);
@@ -68,6 +80,12 @@ void App::write_startup_lines(AddressOutcome outcome) {
   }
   log_.append(LogLevel::Progress,
               "本地网页站点目录：" + path_to_utf8(state_.paths.web_dir) + "（每个子文件夹为一个站点）");
+}
+
+void App::write_config_warning() {
+  if (!config_warning_) return;
+  log_.append(LogLevel::Warning, *config_warning_);
+  config_warning_.reset();
 }
 
 void App::refresh_views() {

@@ -32,6 +32,9 @@ enum class AddressOutcome {
 class App {
  public:
   App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options = {});
+  // With what start-up found wrong with config.json, written into the log
+  // right after the welcome line.
+  App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options = {});
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -39,6 +42,9 @@ class App {
   // Start-up, in this order.
   AddressOutcome resolve_host_address(bool interactive);
   void write_startup_lines(AddressOutcome outcome);
+  // The start-up warning about config.json, if any and not yet written. For
+  // a start that ends before write_startup_lines (no address).
+  void write_config_warning();
   void start_list_service();
   void refresh_views();
 
@@ -130,6 +136,7 @@ class App {
 
   Ui& ui_;
   AppOptions options_;
+  std::optional<std::string> config_warning_;
   AppState state_;
   ActivityLog log_;
 };

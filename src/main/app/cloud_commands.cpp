@@ -7,6 +7,7 @@
 #include "cloud/sync/cloud_workers.hpp"
 #include "cloud/sync/start_worker.hpp"
 #include "main/app/app.hpp"
+#include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 
 namespace qlws {
@@ -21,8 +22,7 @@ void App::copy_cloud_address(std::string rel_name) {
   const CloudMap map = read_cloud_map(state_.paths.program_dir);
   if (auto it = map.find(rel_name); it != map.end()) {
     const std::string address = cloud_list_url(state_.config.cloud_base, it->second.access_suffix);
-    ui_.copy_to_clipboard(address);
-    log_.append(LogLevel::Info, "已复制云端地址：" + address);
+    copy_and_report(ui_, log_, "云端地址", address);
     return;
   }
   notice(ui_, "该文件尚未同步到云端。\n登录后会自动同步，也可稍候再试。");
@@ -31,8 +31,7 @@ void App::copy_cloud_address(std::string rel_name) {
 
 void App::copy_cloud_address(RemoteListItem item) {
   const std::string address = cloud_list_url(state_.config.cloud_base, item.access_suffix);
-  ui_.copy_to_clipboard(address);
-  log_.append(LogLevel::Info, "已复制云端地址：" + address);
+  copy_and_report(ui_, log_, "云端地址", address);
 }
 
 void App::download_cloud_list(RemoteListItem item) {

@@ -10,6 +10,7 @@
 #include "list_files/list_file_ops.hpp"
 #include "list_files/list_names.hpp"
 #include "main/app/app.hpp"
+#include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 
 namespace qlws {
@@ -41,9 +42,13 @@ std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
 
 void App::copy_local_address(const std::string& rel_name) {
   if (!has_local_row(state_, rel_name)) return;
+  // An address the list service would answer with another file, or not at all.
+  if (!is_servable_rel_name(rel_name) || !list_visit_key(rel_name)) {
+    log_.append(LogLevel::Warning, "列表服务无法提供 " + rel_name + "（文件名不合法），没有本地地址");
+    return;
+  }
   const std::string url = local_list_address(state_.host_address, state_.config.port, rel_name);
-  ui_.copy_to_clipboard(url);
-  log_.append(LogLevel::Info, "已复制本地地址：" + url);
+  copy_and_report(ui_, log_, "本地地址", url);
 }
 
 void App::delete_list_file(const std::string& rel_name) {
@@ -56,8 +61,10 @@ void App::delete_list_file(const std::string& rel_name) {
     log_.append(LogLevel::Warning, "删除 " + rel_name + " 失败：" + deleted.error());
     return;
   }
-  state_.config.forget_visit(rel_name);
-  (void)save_config(state_.config, state_.paths.program_dir);  // the next save writes it
+  if (const auto key = list_visit_key(rel_name)) {
+    state_.config.forget_visit(*key);
+    (void)save_config(state_.config, state_.paths.program_dir);  // the next save writes it
+  }
   log_.append(LogLevel::Info, "已删除本地 " + rel_name);
   // What the operator agreed to: the cloud copy goes only when the question said so.
   if (with_cloud_copy) start_delete_cloud_copy(rel_name);
@@ -87,8 +94,10 @@ void App::rename_list_file(const std::string& rel_name) {
     auto entry = file.cloud_map.extract(rel_name);
     if (!entry.empty()) file.cloud_map.insert_or_assign(new_name, std::move(entry.mapped()));
   });
-  state_.config.rename_visit(rel_name, new_name);
-  (void)save_config(state_.config, state_.paths.program_dir);
+  if (const auto key = list_visit_key(rel_name)) {
+    state_.config.rename_visit(*key, new_name);
+    (void)save_config(state_.config, state_.paths.program_dir);
+  }
   log_.append(LogLevel::Info, "已重命名 " + rel_name + " → " + new_name);
   refresh_list_view();
 }

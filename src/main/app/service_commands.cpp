@@ -10,6 +10,18 @@
 
 namespace qlws {
 
+namespace {
+
+// The run of a service that `label` and `serial` name is the one running now.
+bool is_running_now(const AppState& state, const std::string& label, std::uint64_t serial) {
+  if (label == kListLabel) return state.list_slot && state.list_slot->serial == serial;
+  if (!label.starts_with(kSiteLabelPrefix)) return false;
+  auto it = state.site_servers.find(label.substr(std::string_view(kSiteLabelPrefix).size()));
+  return it != state.site_servers.end() && it->second.serial == serial;
+}
+
+}  // namespace
+
 void App::start_list_service() {
   const std::uint16_t port = state_.config.port;
   if (auto range = check_port_range(port); !range) {
@@ -19,7 +31,7 @@ void App::start_list_service() {
   auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender());
   if (!handle) {
     set_service_state(false);
-    notice(ui_, "HTTP 服务启动失败：" + handle.error() + "\n\n请修改监听端口后点击“启动”。",
+    notice(ui_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
            DialogIcon::Warning);
     return;
   }
@@ -44,7 +56,7 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
   auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
                               state_.service_events.sender());
   if (!handle) {
-    std::string text = "站点「" + name + "」启动失败：" + handle.error();
+    std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
     log_.append(LogLevel::Warning, text);
     return fail(std::move(text));
   }
@@ -107,7 +119,7 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
   } else if (auto* stopped = std::get_if<ServiceStopped>(&event)) {
     apply_stopped(*stopped);
   } else if (auto* line = std::get_if<ServiceLogLine>(&event)) {
-    log_.append(line->level, line->text);
+    log_.append(line->level, line->text, LogSource::Traffic);
   } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
     apply_visit(*visit);
     visited = true;
@@ -115,6 +127,9 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
 }
 
 void App::apply_started(const ServiceStarted& event) {
+  // A service stopped before its Started event was applied (a site disabled
+  // at once, say) is not running: no line may say it started.
+  if (!is_running_now(state_, event.label, event.serial)) return;
   std::string line = "[" + event.label + "] HTTP 已启动 http://" + state_.host_address + ":" +
                      std::to_string(event.port);
   if (event.label == kListLabel) line += "（列表服务）";

@@ -6,6 +6,7 @@
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
 #include "main/app/app.hpp"
+#include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_registry.hpp"
@@ -112,8 +113,7 @@ void App::copy_site_address(const std::string& name) {
   const SiteConfig* site = find_site(state_.config, name);
   const std::string address =
       "http://" + state_.host_address + ":" + std::to_string(site ? site->port : 0);
-  ui_.copy_to_clipboard(address);
-  log_.append(LogLevel::Info, "已复制站点地址：" + address);
+  copy_and_report(ui_, log_, "站点地址", address);
 }
 
 }  // namespace qlws

@@ -24,8 +24,9 @@ Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir) {
   return paths;
 }
 
-AppConfig load_startup_config(const AppPaths& paths) {
-  AppConfig config = load_config(paths.program_dir);
+StartupConfig load_startup_config(const AppPaths& paths) {
+  StartupConfig loaded = load_config_at_start(paths.program_dir);
+  AppConfig& config = loaded.config;
   const std::vector<SiteConfig> before = config.sites;
   auto changed = reconcile_sites(config, paths.web_dir);
   if (!changed) {
@@ -33,7 +34,7 @@ AppConfig load_startup_config(const AppPaths& paths) {
   } else if (*changed) {
     (void)save_config(config, paths.program_dir);
   }
-  return config;
+  return loaded;
 }
 
 }  // namespace qlws

@@ -14,8 +14,8 @@ Result<std::filesystem::path> find_program_dir();
 // Creates 列表目录 and 网页目录 beside the executable (missing parents too).
 Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir);
 
-// Loads the settings and brings the sites in line with 网页目录, saving when
-// anything changed (failures of either are ignored).
-AppConfig load_startup_config(const AppPaths& paths);
+// Loads the settings (load_config_at_start) and brings the sites in line with
+// 网页目录, saving when anything changed (failures of either are ignored).
+StartupConfig load_startup_config(const AppPaths& paths);
 
 }  // namespace qlws

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -89,6 +90,18 @@ class Ui : public DialogPort, public LogView {
 
   // Called once at the end of every tick (a console flushes its output here).
   virtual void tick_done() {}
+
+  // Copies `text` when this front end can and says whether it did, so that
+  // no "已复制" line claims a copy that did not happen. The window always can.
+  virtual bool try_copy_to_clipboard(std::string_view text) {
+    copy_to_clipboard(text);
+    return true;
+  }
+  // Words that name the front end's own controls: how a bind error reads to
+  // the operator, and what to do when the list service did not start. The
+  // defaults are the window's (its settings and its "启动" button).
+  virtual std::string bind_error_text(std::uint16_t /*port*/, const std::string& error) { return error; }
+  virtual std::string list_start_hint() { return "请修改监听端口后点击“启动”。"; }
 };
 
 }  // namespace qlws

@@ -5,6 +5,7 @@
 #include "common/paths.hpp"
 #include "common/time/utc8.hpp"
 #include "list_files/catalogue.hpp"
+#include "list_files/list_names.hpp"
 #include "main/app/app.hpp"
 #include "main/session/login_state.hpp"
 
@@ -22,17 +23,11 @@ std::string slashed(std::string_view key) {
   return out;
 }
 
-// `name` equals `key` when every backslash of it is read as a slash.
-bool same_key(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if ((name[i] == '\\' ? '/' : name[i]) != key[i]) return false;
-  }
-  return true;
-}
-
-std::uint64_t count_of(const AppConfig& config, std::string_view key) {
-  auto it = config.visit_counts.find(slashed(key));
+// The visits of a list file; none for a name without a visit key of its own.
+std::uint64_t count_of(const AppConfig& config, std::string_view rel_name) {
+  const auto key = list_visit_key(rel_name);
+  if (!key) return 0;
+  auto it = config.visit_counts.find(*key);
   return it == config.visit_counts.end() ? 0 : it->second;
 }
 
@@ -106,7 +101,7 @@ void App::apply_visit(const ServiceVisit& event) {
     const std::uint64_t count = state_.config.record_visit(key);
     for (std::size_t row = 0; row < state_.list_rows.size(); ++row) {
       const auto* local = std::get_if<LocalListRow>(&state_.list_rows[row]);
-      if (local && same_key(local->rel_name, key)) {
+      if (local && list_visit_key(local->rel_name) == key) {
         ui_.set_list_cell(row, kVisitColumn, std::to_string(count));
         break;
       }

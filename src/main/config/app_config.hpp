@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,13 +95,30 @@ std::string normalise_visit_key(std::string_view key);
 // legacy files once, and unprotects the token. Never fails.
 AppConfig load_config(const std::filesystem::path& program_dir);
 
+struct StartupConfig {
+  AppConfig config;
+  // Set when config.json gave the defaults although something was there: a
+  // warning line for the activity log that names the file, where it is
+  // invalid (line and column, or the member) and where it was set aside.
+  std::optional<std::string> warning;
+};
+
+// load_config as the program's start does it, under the instance lock: the
+// temporary files of a run that died while saving are removed first, and a
+// config.json that does not load is set aside as config.json.invalid at once
+// (and said so in the warning), rather than at the next save.
+StartupConfig load_config_at_start(const std::filesystem::path& program_dir);
+
 // Saves the UI thread's working copy: every member from `config`, except
 // cloud_map and remote_cache, which are carried over from the file as it is now
-// (cloud workers own them).
+// (cloud workers own them). A config.json that cannot be read is left alone
+// and its read error returned; one that does not load is kept aside as
+// config.json.invalid.
 [[nodiscard]] Status save_config(const AppConfig& config, const std::filesystem::path& program_dir);
 
 // Read-change-write of the file under the lock: loads the file, lets `change`
-// edit it, writes it back. Used for cloud_map and remote_cache. `change` runs
+// edit it, writes it back. When the file cannot be read, `change` is not
+// called and the read error is returned. Used for cloud_map and remote_cache. `change` runs
 // under the lock and must not call back into the config store.
 [[nodiscard]] Status update_config_file(const std::filesystem::path& program_dir,
                           const std::function<void(AppConfig&)>& change);
@@ -109,9 +127,10 @@ AppConfig load_config(const std::filesystem::path& program_dir);
 // (the token member holds `stored_token`, the already protected form).
 std::string config_to_json_text(const AppConfig& config, std::string_view stored_token);
 
-// Receives the one warning of a run in which the token could not be protected
-// (and was therefore not written). Called from whichever thread saved, after
-// the file lock is released; the handler must be safe to call from any thread.
+// Receives the warning that the token could not be protected (and was
+// therefore not written): once, and again only after a save that could
+// protect it. Called from whichever thread saved, after the file lock is
+// released; the handler must be safe to call from any thread.
 void set_secret_warning_handler(std::function<void(const std::string&)> handler);
 
 }  // namespace qlws

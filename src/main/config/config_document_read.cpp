@@ -1,5 +1,6 @@
 // Reads the settings documents into their records. Every reader returns false
-// on the first mismatch, and the caller then drops the whole document.
+// on the first mismatch, and the caller then drops the whole document; the
+// trail then names the member that did not fit.
 #include <limits>
 
 #include "main/config/config_document.hpp"
@@ -11,23 +12,32 @@ namespace {
 
 enum class Need { Required, Optional };
 
-bool read(const Json& v, bool& out);
-bool read(const Json& v, std::string& out);
-bool read(const Json& v, std::uint64_t& out);
-bool read(const Json& v, std::uint16_t& out);
-bool read(const Json& v, PortMode& out);
-bool read(const Json& v, SiteConfig& out);
-bool read(const Json& v, CloudEntry& out);
-bool read(const Json& v, RemoteListItem& out);
+// The member path of the first mismatch, innermost step last.
+struct Trail {
+  std::vector<JsonPathStep> path;
+  bool missing = false;  // a required member was absent (else: a value did not fit)
+};
+
+bool read(const Json& v, bool& out, Trail& trail);
+bool read(const Json& v, std::string& out, Trail& trail);
+bool read(const Json& v, std::uint64_t& out, Trail& trail);
+bool read(const Json& v, std::uint16_t& out, Trail& trail);
+bool read(const Json& v, PortMode& out, Trail& trail);
+bool read(const Json& v, SiteConfig& out, Trail& trail);
+bool read(const Json& v, CloudEntry& out, Trail& trail);
+bool read(const Json& v, RemoteListItem& out, Trail& trail);
 
 template <class T>
-bool read(const Json& v, std::vector<T>& out) {
+bool read(const Json& v, std::vector<T>& out, Trail& trail) {
   if (!v.is_array()) return false;
   out.clear();
   out.reserve(v.size());
-  for (const Json& element : v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
     T item;
-    if (!read(element, item)) return false;
+    if (!read(v[i], item, trail)) {
+      trail.path.insert(trail.path.begin(), JsonPathStep{{}, true, i});
+      return false;
+    }
     out.push_back(std::move(item));
   }
   return true;
@@ -35,12 +45,15 @@ bool read(const Json& v, std::vector<T>& out) {
 
 // A map keeps the DOM's last value of a repeated key.
 template <class T>
-bool read(const Json& v, std::map<std::string, T>& out) {
+bool read(const Json& v, std::map<std::string, T>& out, Trail& trail) {
   if (!v.is_object()) return false;
   out.clear();
   for (const auto& [key, element] : v.items()) {
     T item;
-    if (!read(element, item)) return false;
+    if (!read(element, item, trail)) {
+      trail.path.insert(trail.path.begin(), JsonPathStep{key, false, 0});
+      return false;
+    }
     out.insert_or_assign(key, std::move(item));
   }
   return true;
@@ -49,19 +62,25 @@ bool read(const Json& v, std::map<std::string, T>& out) {
 // Reads member `key` of `object` into `out`; a missing optional member leaves
 // `out` at its default.
 template <class T>
-bool member(const Json& object, const char* key, T& out, Need need = Need::Optional) {
+bool member(const Json& object, const char* key, T& out, Trail& trail, Need need = Need::Optional) {
   const auto it = object.find(key);
-  if (it == object.end()) return need == Need::Optional;
-  return read(*it, out);
+  if (it == object.end()) {
+    if (need == Need::Optional) return true;
+    trail.missing = true;
+  } else if (read(*it, out, trail)) {
+    return true;
+  }
+  trail.path.insert(trail.path.begin(), JsonPathStep{key, false, 0});
+  return false;
 }
 
-bool read(const Json& v, bool& out) {
+bool read(const Json& v, bool& out, Trail&) {
   if (!v.is_boolean()) return false;
   out = v.get<bool>();
   return true;
 }
 
-bool read(const Json& v, std::string& out) {
+bool read(const Json& v, std::string& out, Trail&) {
   if (!v.is_string()) return false;
   out = v.get_ref<const std::string&>();
   return true;
@@ -69,20 +88,20 @@ bool read(const Json& v, std::string& out) {
 
 // Only plain non-negative integers: the parser keeps negative numbers,
 // fractions and values beyond 64 bits in other number kinds.
-bool read(const Json& v, std::uint64_t& out) {
+bool read(const Json& v, std::uint64_t& out, Trail&) {
   if (!v.is_number_unsigned()) return false;
   out = v.get<std::uint64_t>();
   return true;
 }
 
-bool read(const Json& v, std::uint16_t& out) {
+bool read(const Json& v, std::uint16_t& out, Trail& trail) {
   std::uint64_t wide = 0;
-  if (!read(v, wide) || wide > std::numeric_limits<std::uint16_t>::max()) return false;
+  if (!read(v, wide, trail) || wide > std::numeric_limits<std::uint16_t>::max()) return false;
   out = static_cast<std::uint16_t>(wide);
   return true;
 }
 
-bool read(const Json& v, PortMode& out) {
+bool read(const Json& v, PortMode& out, Trail&) {
   if (!v.is_string()) return false;
   const auto& text = v.get_ref<const std::string&>();
   if (text == "auto") {
@@ -95,37 +114,37 @@ bool read(const Json& v, PortMode& out) {
   return true;
 }
 
-bool read(const Json& v, SiteConfig& out) {
-  return v.is_object() && member(v, "name", out.name, Need::Required) &&
-         member(v, "port", out.port, Need::Required) && member(v, "port_mode", out.port_mode) &&
-         member(v, "enabled", out.enabled);
+bool read(const Json& v, SiteConfig& out, Trail& trail) {
+  return v.is_object() && member(v, "name", out.name, trail, Need::Required) &&
+         member(v, "port", out.port, trail, Need::Required) && member(v, "port_mode", out.port_mode, trail) &&
+         member(v, "enabled", out.enabled, trail);
 }
 
-bool read(const Json& v, CloudEntry& out) {
-  return v.is_object() && member(v, "id", out.id, Need::Required) &&
-         member(v, "access_suffix", out.access_suffix, Need::Required) &&
-         member(v, "content_hash", out.content_hash) && member(v, "synced_at", out.synced_at);
+bool read(const Json& v, CloudEntry& out, Trail& trail) {
+  return v.is_object() && member(v, "id", out.id, trail, Need::Required) &&
+         member(v, "access_suffix", out.access_suffix, trail, Need::Required) &&
+         member(v, "content_hash", out.content_hash, trail) && member(v, "synced_at", out.synced_at, trail);
 }
 
-bool read(const Json& v, RemoteListItem& out) {
-  return v.is_object() && member(v, "id", out.id, Need::Required) &&
-         member(v, "name", out.name, Need::Required) &&
-         member(v, "access_suffix", out.access_suffix, Need::Required) &&
-         member(v, "file_size", out.file_size) && member(v, "visit_count", out.visit_count) &&
-         member(v, "updated_at", out.updated_at) && member(v, "expire_at", out.expire_at);
+bool read(const Json& v, RemoteListItem& out, Trail& trail) {
+  return v.is_object() && member(v, "id", out.id, trail, Need::Required) &&
+         member(v, "name", out.name, trail, Need::Required) &&
+         member(v, "access_suffix", out.access_suffix, trail, Need::Required) &&
+         member(v, "file_size", out.file_size, trail) && member(v, "visit_count", out.visit_count, trail) &&
+         member(v, "updated_at", out.updated_at, trail) && member(v, "expire_at", out.expire_at, trail);
 }
 
-bool read_app_config(const Json& v, AppConfig& out) {
-  return v.is_object() && member(v, "port", out.port) && member(v, "server_ip", out.server_ip) &&
-         member(v, "close_to_tray", out.close_to_tray) && member(v, "cloud_mode", out.cloud_mode) &&
-         member(v, "auto_start_with_windows", out.auto_start_with_windows) &&
-         member(v, "minimize_tip_shown", out.minimize_tip_shown) &&
-         member(v, "api_base", out.api_base) && member(v, "cloud_base", out.cloud_base) &&
-         member(v, "list_token", out.list_token) &&
-         member(v, "cloud_username", out.cloud_username) &&
-         member(v, "token_expire_at", out.token_expire_at) &&
-         member(v, "cloud_map", out.cloud_map) && member(v, "remote_cache", out.remote_cache) &&
-         member(v, "visit_counts", out.visit_counts) && member(v, "sites", out.sites);
+bool read_app_config(const Json& v, AppConfig& out, Trail& trail) {
+  return v.is_object() && member(v, "port", out.port, trail) && member(v, "server_ip", out.server_ip, trail) &&
+         member(v, "close_to_tray", out.close_to_tray, trail) && member(v, "cloud_mode", out.cloud_mode, trail) &&
+         member(v, "auto_start_with_windows", out.auto_start_with_windows, trail) &&
+         member(v, "minimize_tip_shown", out.minimize_tip_shown, trail) &&
+         member(v, "api_base", out.api_base, trail) && member(v, "cloud_base", out.cloud_base, trail) &&
+         member(v, "list_token", out.list_token, trail) &&
+         member(v, "cloud_username", out.cloud_username, trail) &&
+         member(v, "token_expire_at", out.token_expire_at, trail) &&
+         member(v, "cloud_map", out.cloud_map, trail) && member(v, "remote_cache", out.remote_cache, trail) &&
+         member(v, "visit_counts", out.visit_counts, trail) && member(v, "sites", out.sites, trail);
 }
 
 bool is_step(std::span<const JsonPathStep> path, std::size_t i, const char* key) {
@@ -149,26 +168,39 @@ bool is_legacy_cache_record(std::span<const JsonPathStep> path) {
   return path.empty() || (path.size() == 2 && is_step(path, 0, "items") && path[1].array_element);
 }
 
+// The one line that says which member did not fit.
+std::string mismatch_text(const Trail& trail) {
+  if (trail.path.empty()) return "文档不是 JSON 对象";
+  const std::string path = json_path_text(trail.path);
+  return trail.missing ? "缺少成员 " + path : "成员 " + path + " 的值不符合要求";
+}
+
 }  // namespace
 
-std::optional<AppConfig> parse_config_document(std::string_view text) {
-  const auto doc = parse_strict_json(text, is_config_record);
+Result<AppConfig> parse_config_document(std::string_view text) {
+  auto doc = parse_strict_json(text, is_config_record);
+  if (!doc) return fail(std::move(doc.error()));
   AppConfig config;
-  if (!doc || !read_app_config(*doc, config)) return std::nullopt;
+  Trail trail;
+  if (!read_app_config(*doc, config, trail)) return fail(mismatch_text(trail));
   return config;
 }
 
-std::optional<CloudMap> parse_legacy_cloud_map(std::string_view text) {
-  const auto doc = parse_strict_json(text, is_legacy_map_record);
+Result<CloudMap> parse_legacy_cloud_map(std::string_view text) {
+  auto doc = parse_strict_json(text, is_legacy_map_record);
+  if (!doc) return fail(std::move(doc.error()));
   CloudMap entries;
-  if (!doc || !doc->is_object() || !member(*doc, "entries", entries)) return std::nullopt;
+  Trail trail;
+  if (!doc->is_object() || !member(*doc, "entries", entries, trail)) return fail(mismatch_text(trail));
   return entries;
 }
 
-std::optional<std::vector<RemoteListItem>> parse_legacy_remote_cache(std::string_view text) {
-  const auto doc = parse_strict_json(text, is_legacy_cache_record);
+Result<std::vector<RemoteListItem>> parse_legacy_remote_cache(std::string_view text) {
+  auto doc = parse_strict_json(text, is_legacy_cache_record);
+  if (!doc) return fail(std::move(doc.error()));
   std::vector<RemoteListItem> items;
-  if (!doc || !doc->is_object() || !member(*doc, "items", items)) return std::nullopt;
+  Trail trail;
+  if (!doc->is_object() || !member(*doc, "items", items, trail)) return fail(mismatch_text(trail));
   return items;
 }
 

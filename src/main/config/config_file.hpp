@@ -8,15 +8,22 @@
 
 namespace qlws {
 
-enum class FileRead { Missing, Unreadable, Read };
+enum class FileRead {
+  Missing,     // nothing at the path
+  NotRegular,  // a directory or anything else that is not a regular file
+  Failed,      // a regular file (or something at the path) that could not be read whole
+  Read,        // read whole
+};
 
 struct FileBytes {
   FileRead state = FileRead::Missing;
-  std::string bytes;
+  std::string bytes;  // when Read
+  std::string error;  // when Failed: the system's text
 };
 
-// The whole content of `path`. A directory or anything else that is not a
-// regular file counts as unreadable.
+// The whole content of `path`. A read that fails (too many open files, an I/O
+// error, access denied) is told apart from a file that is missing or is not a
+// regular file: only the last two may be replaced without losing anything.
 FileBytes read_whole_file(const std::filesystem::path& path);
 
 // Held for every read of config.json and for the whole of every

@@ -3,6 +3,7 @@
 // rules that keep a save from losing anything the operator still needs.
 #include <optional>
 
+#include "common/paths.hpp"
 #include "main/config/app_config.hpp"
 #include "main/config/config_document.hpp"
 #include "main/config/config_file.hpp"
@@ -15,10 +16,18 @@ namespace {
 
 // config.json as it is on disk at one moment.
 struct FileState {
-  enum class Kind { Missing, Unreadable, Invalid, Valid };
+  enum class Kind {
+    Missing,
+    NotRegular,  // a directory, say: moved aside by the next write
+    Failed,      // could not be read: left alone, and no write happens
+    Invalid,     // read whole, not a valid document: kept aside by the next write
+    Valid,
+  };
   Kind kind = Kind::Missing;
   AppConfig config;          // the defaults unless Valid; list_token in the clear
   std::string stored_token;  // list_token as written in the file
+  std::string bytes;         // Invalid: the document as read
+  std::string problem;       // Failed: the system's text; Invalid: where and why
 };
 
 // Collects the token warning of one call; it is reported once the lock is
@@ -26,18 +35,28 @@ struct FileState {
 using PendingWarning = std::optional<std::string>;
 
 std::filesystem::path config_path(const std::filesystem::path& dir) { return dir / kConfigFileName; }
+std::filesystem::path invalid_path(const std::filesystem::path& dir) { return dir / kInvalidConfigFileName; }
 
 FileState read_config_state(const std::filesystem::path& dir) {
-  const FileBytes file = read_whole_file(config_path(dir));
+  FileBytes file = read_whole_file(config_path(dir));
   FileState state;
-  if (file.state == FileRead::Missing) return state;
-  if (file.state == FileRead::Unreadable) {
-    state.kind = FileState::Kind::Unreadable;
-    return state;
+  switch (file.state) {
+    case FileRead::Missing: return state;
+    case FileRead::NotRegular:
+      state.kind = FileState::Kind::NotRegular;
+      state.problem = "不是普通文件";
+      return state;
+    case FileRead::Failed:
+      state.kind = FileState::Kind::Failed;
+      state.problem = std::move(file.error);
+      return state;
+    case FileRead::Read: break;
   }
   auto parsed = parse_config_document(file.bytes);
   if (!parsed) {
     state.kind = FileState::Kind::Invalid;
+    state.bytes = std::move(file.bytes);
+    state.problem = std::move(parsed.error());
     return state;
   }
   state.kind = FileState::Kind::Valid;
@@ -47,25 +66,36 @@ FileState read_config_state(const std::filesystem::path& dir) {
   return state;
 }
 
+// A file that could not be read may hold everything the operator has: it is
+// never written over, and the caller gets the reason.
+Status readable(const FileState& file) {
+  if (file.kind != FileState::Kind::Failed) return {};
+  return fail("无法读取配置文件：" + file.problem);
+}
+
+// A file that does not load (a typo made by hand, say) still holds the
+// operator's sites, counters and cloud map: it is kept as config.json.invalid
+// rather than overwritten.
+Status keep_aside(const std::filesystem::path& dir, const FileState& file) {
+  if (file.kind == FileState::Kind::Invalid) return replace_file_contents(invalid_path(dir), file.bytes);
+  if (file.kind == FileState::Kind::NotRegular) return rename_replacing(config_path(dir), invalid_path(dir));
+  return {};
+}
+
 // Writes `config` whole and records the new state of the file in `file`.
 Status write_locked(const AppConfig& config, const std::filesystem::path& dir, FileState& file,
                     PendingWarning& warning) {
-  const std::string stored =
-      stored_token_for(config.list_token, file.stored_token, file.config.list_token, warning);
-  const std::string text = config_to_json_text(config, stored);
-  // A file that does not load (a typo made by hand, say) still holds the
-  // operator's sites, counters and cloud map: it is moved aside, never
-  // overwritten. If it cannot be moved, nothing is written.
-  if (file.kind == FileState::Kind::Invalid || file.kind == FileState::Kind::Unreadable) {
-    if (auto moved = rename_replacing(config_path(dir), dir / kInvalidConfigFileName); !moved) {
-      return moved;
-    }
-    file = FileState{};
-  }
-  // Written beside the old file and renamed over it, so that a crash or a
-  // full disk leaves the old settings rather than a truncated file.
-  if (auto written = replace_file_contents(config_path(dir), text); !written) return written;
-  file = FileState{FileState::Kind::Valid, config, stored};
+  if (auto ok = readable(file); !ok) return ok;
+  const std::string stored = stored_token_for(config.list_token, config.cloud_mode, file.stored_token,
+                                              file.config.list_token, warning);
+  // The new text is on the disk before anything is moved, and it is renamed
+  // over config.json in one step: a crash, a kill or a full disk at any point
+  // leaves a config.json that loads.
+  auto staged = StagedFile::write(config_path(dir), config_to_json_text(config, stored));
+  if (!staged) return fail(std::move(staged.error()));
+  if (auto kept = keep_aside(dir, file); !kept) return kept;
+  if (auto committed = staged->commit(); !committed) return committed;
+  file = FileState{FileState::Kind::Valid, config, stored, {}, {}};
   return {};
 }
 
@@ -102,13 +132,34 @@ void remove_legacy_files(const std::filesystem::path& dir) {
 
 // The lock must be held: the legacy files are merged, saved and removed in
 // one step, so no other reader sees them half taken over.
-AppConfig load_locked(const std::filesystem::path& dir, FileState& file, PendingWarning& warning) {
-  file = read_config_state(dir);
+AppConfig merge_locked(const std::filesystem::path& dir, FileState& file, PendingWarning& warning) {
   AppConfig config = file.config;
-  if (!merge_legacy_files(dir, config)) return config;
+  // Nothing is merged over a file that could not be read: the save would fail.
+  if (file.kind == FileState::Kind::Failed || !merge_legacy_files(dir, config)) return config;
   // A failed save keeps both legacy files, so the next load merges them again.
   if (write_locked(config, dir, file, warning)) remove_legacy_files(dir);
   return config;
+}
+
+AppConfig load_locked(const std::filesystem::path& dir, FileState& file, PendingWarning& warning) {
+  file = read_config_state(dir);
+  return merge_locked(dir, file, warning);
+}
+
+// The start-up line about a config.json that gave the defaults; nothing when
+// it loaded (or there was none).
+std::optional<std::string> set_aside_at_start(const std::filesystem::path& dir, FileState& file) {
+  const std::string where = path_to_utf8(config_path(dir));
+  if (file.kind == FileState::Kind::Failed) {
+    return "无法读取配置文件 " + where + "：" + file.problem + "；本次使用默认设置";
+  }
+  if (file.kind != FileState::Kind::Invalid && file.kind != FileState::Kind::NotRegular) return std::nullopt;
+  const std::string head = "配置文件 " + where + " 无效（" + file.problem + "），本次使用默认设置";
+  if (auto moved = rename_replacing(config_path(dir), invalid_path(dir)); !moved) {
+    return head + "；无法另存为 " + kInvalidConfigFileName + "：" + moved.error();
+  }
+  file = FileState{};
+  return head + "；原文件已另存为 " + kInvalidConfigFileName;
 }
 
 }  // namespace
@@ -123,6 +174,20 @@ AppConfig load_config(const std::filesystem::path& program_dir) {
   }
   report_secret_warning(warning);
   return config;
+}
+
+StartupConfig load_config_at_start(const std::filesystem::path& program_dir) {
+  PendingWarning warning;
+  StartupConfig loaded;
+  {
+    std::lock_guard lock(config_file_mutex());
+    remove_stale_temporary_files(config_path(program_dir));
+    FileState file = read_config_state(program_dir);
+    loaded.warning = set_aside_at_start(program_dir, file);
+    loaded.config = merge_locked(program_dir, file, warning);
+  }
+  report_secret_warning(warning);
+  return loaded;
 }
 
 Status save_config(const AppConfig& config, const std::filesystem::path& program_dir) {
@@ -149,8 +214,11 @@ Status update_config_file(const std::filesystem::path& program_dir,
     std::lock_guard lock(config_file_mutex());
     FileState file;
     AppConfig config = load_locked(program_dir, file, warning);
-    change(config);
-    status = write_locked(config, program_dir, file, warning);
+    status = readable(file);
+    if (status) {
+      change(config);
+      status = write_locked(config, program_dir, file, warning);
+    }
   }
   report_secret_warning(warning);
   return status;

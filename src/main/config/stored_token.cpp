@@ -1,5 +1,5 @@
-// Token protection as the settings file sees it, and the one warning of a run
-// in which the token could not be protected.
+// Token protection as the settings file sees it, and the warning that the
+// token could not be protected.
 #include "main/config/stored_token.hpp"
 
 #include <atomic>
@@ -24,16 +24,22 @@ std::string clear_token_from_stored(std::string_view stored) {
   return unprotect_secret(stored).value_or(std::string());
 }
 
-std::string stored_token_for(const std::string& clear, std::string_view file_stored,
+std::string stored_token_for(const std::string& clear, bool cloud_mode, std::string_view file_stored,
                              const std::string& file_clear, std::optional<std::string>& warning) {
-  if (clear.empty()) return {};
+  if (clear.empty()) {
+    if (cloud_mode && file_clear.empty() && is_protected_secret(file_stored)) return std::string(file_stored);
+    return {};
+  }
   // Re-protecting an unchanged token on every save would only churn the file
   // (a fresh nonce each time) and touch the key for nothing.
   if (clear == file_clear && file_stored.starts_with(kNativeSecretPrefix)) {
     return std::string(file_stored);
   }
   auto stored = protect_secret(clear);
-  if (stored) return *stored;
+  if (stored) {
+    g_warned = false;
+    return *stored;
+  }
   warning = "无法保护云端登录令牌，令牌未写入配置文件（仅本次运行有效）：" + stored.error();
   return {};
 }

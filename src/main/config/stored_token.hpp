@@ -17,10 +17,16 @@ std::string clear_token_from_stored(std::string_view stored);
 // form of the same token it is kept as it is; otherwise the token is
 // protected afresh. When protection is unavailable the member is written
 // empty (the login then lasts for this run only) and `warning` is set.
-std::string stored_token_for(const std::string& clear, std::string_view file_stored,
+//
+// An empty token with `cloud_mode` still on, over a protected value that
+// could not be opened (`file_clear` empty), is a key that could not be read
+// at this moment, not a logout: the stored value is kept. A logout clears
+// cloud_mode as well.
+std::string stored_token_for(const std::string& clear, bool cloud_mode, std::string_view file_stored,
                              const std::string& file_clear, std::optional<std::string>& warning);
 
-// Passes `warning` to the registered handler, the first time in this run.
+// Passes `warning` to the registered handler, once; after a token was
+// protected again, the next failure is reported again.
 void report_secret_warning(const std::optional<std::string>& warning);
 
 // Lets a test see the once-per-run warning again.

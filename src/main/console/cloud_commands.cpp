@@ -41,22 +41,22 @@ std::optional<RemoteListItem> cloud_row(ConsoleContext& c, std::string_view name
 }
 
 void no_cloud_row(ConsoleContext& c, const std::string& name) {
-  c.ui.print(c.app.logged_in() ? "没有名为“" + name + "”的云端列表（lists 可查看）。"
-                               : std::string("请先登录云端（login）。"));
+  c.ui.print_failure(c.app.logged_in() ? "没有名为“" + name + "”的云端列表（lists 可查看）。"
+                                       : std::string("请先登录云端（login）。"));
 }
 
 // The one argument of a command, or nothing after printing its usage.
 std::optional<std::string> one_argument(ConsoleContext& c, const CommandLine& command,
                                         std::string_view usage) {
   if (command.args.size() == 1) return command.args.front();
-  c.ui.print("用法：" + std::string(usage));
+  c.ui.print_failure("用法：" + std::string(usage));
   return std::nullopt;
 }
 
 void login(ConsoleContext& c, const CommandLine& command) {
   if (command.args.size() > 1) {
     // Most likely a password: it must not stay in the terminal's history.
-    c.ui.print("用法：login [用户名]（密码在提示后输入，不要写在命令行上）");
+    c.ui.print_failure("用法：login [用户名]（密码在提示后输入，不要写在命令行上）");
     return;
   }
   if (c.app.logged_in()) {
@@ -79,7 +79,7 @@ void logout(ConsoleContext& c, const CommandLine&) {
 
 void sync(ConsoleContext& c, const CommandLine&) {
   if (!c.app.logged_in()) {
-    c.ui.print("同步列表需要先登录云端（login）。");
+    c.ui.print_failure("同步列表需要先登录云端（login）。");
     return;
   }
   c.app.start_sync_all();
@@ -110,7 +110,7 @@ void cloud_address(ConsoleContext& c, const CommandLine& command) {
   if (!name) return;
   auto row = row_named(c, *name);
   if (!row) {
-    c.ui.print("没有名为“" + *name + "”的列表文件或云端列表。");
+    c.ui.print_failure("没有名为“" + *name + "”的列表文件或云端列表。");
   } else if (auto* local = std::get_if<LocalListRow>(&*row)) {
     c.app.copy_cloud_address(std::move(local->rel_name));
   } else {

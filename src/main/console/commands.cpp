@@ -1,5 +1,7 @@
 #include "main/console/commands.hpp"
 
+#include <algorithm>
+
 #include "main/app/dialogs.hpp"
 #include "main/console/table_text.hpp"
 
@@ -39,28 +41,30 @@ ConsoleCommands::ConsoleCommands(App& app, ConsoleUi& ui) : context_{app, ui} {
   }
 }
 
-bool ConsoleCommands::run(std::string_view line) {
-  const CommandLine command = parse_command_line(line);
+CommandOutcome ConsoleCommands::run(std::string_view line) { return run(parse_command_line(line)); }
+
+CommandOutcome ConsoleCommands::run(const CommandLine& command) {
   ConsoleUi& ui = context_.ui;
-  if (command.name.empty()) return true;
-  if (command.name == "quit" || command.name == "exit") return false;
+  ui.begin_command();
+  if (command.name.empty()) return CommandOutcome::Done;
+  if (command.name == "quit" || command.name == "exit") {
+    ui.print("正在停止所有服务并退出…");
+    ui.flush();
+    return CommandOutcome::Quit;
+  }
+  const auto entry = std::ranges::find(commands_, command.name, &ConsoleCommand::name);
   if (command.name == "help") {
     help();
-    ui.flush();
-    return true;
-  }
-  for (const auto& entry : commands_) {
-    if (entry.name != command.name) continue;
+  } else if (entry != commands_.end()) {
     ui.clear_answers();
     if (command.yes) ui.give_button(kYesId);
-    entry.run(context_, command);
+    entry->run(context_, command);
     ui.clear_answers();
-    ui.flush();
-    return true;
+  } else {
+    ui.print_failure("未知命令：" + command.name + "（输入 help 查看可用命令）");
   }
-  ui.print("未知命令：" + command.name + "（输入 help 查看可用命令）");
   ui.flush();
-  return true;
+  return ui.command_failed() ? CommandOutcome::Failed : CommandOutcome::Done;
 }
 
 void ConsoleCommands::help() const {

@@ -42,12 +42,19 @@ std::vector<ConsoleCommand> list_file_commands();
 std::vector<ConsoleCommand> site_commands();
 std::vector<ConsoleCommand> cloud_commands();
 
+enum class CommandOutcome {
+  Done,
+  Failed,  // refused, or what it did failed (ConsoleUi::command_failed)
+  Quit,    // "quit": the program ends
+};
+
 class ConsoleCommands {
  public:
   ConsoleCommands(App& app, ConsoleUi& ui);
 
-  // Runs one line; false after "quit".
-  bool run(std::string_view line);
+  // Runs one command; an empty line does nothing.
+  CommandOutcome run(std::string_view line);
+  CommandOutcome run(const CommandLine& command);
 
  private:
   void help() const;

@@ -1,11 +1,15 @@
 #include "main/console/console_ui.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
+#include "main/http/server_handle.hpp"
 #include "platform/editor.hpp"
+#include "platform/local_socket.hpp"
 #include "platform/process.hpp"
+#include "platform/secret_text.hpp"
 
 namespace qlws {
 
@@ -39,11 +43,31 @@ ConsoleUi::ConsoleUi(std::ostream& out, std::shared_ptr<LineInput> input, Consol
     : out_(out), input_(std::move(input)), options_(options), stop_requested_(stop_requested) {}
 
 void ConsoleUi::print(std::string_view text) {
-  pending_ += text;
-  pending_ += '\n';
+  std::string& to = capture_ ? capture_->pending : pending_;
+  to += text;
+  to += '\n';
+}
+
+void ConsoleUi::begin_capture(std::function<void(std::string_view)> sink, std::optional<std::string> password) {
+  flush();
+  capture_ = Capture{std::move(sink), std::move(password), {}};
+}
+
+void ConsoleUi::end_capture() {
+  flush();
+  capture_.reset();
+}
+
+void ConsoleUi::print_failure(std::string_view text) {
+  failed_ = true;
+  print(text);
 }
 
 void ConsoleUi::flush() {
+  if (capture_ && !capture_->pending.empty()) {
+    capture_->sink(capture_->pending);
+    capture_->pending.clear();
+  }
   if (pending_.empty()) return;
   out_ << pending_;
   out_.flush();
@@ -51,6 +75,10 @@ void ConsoleUi::flush() {
 }
 
 void ConsoleUi::log_inserted(const LogRun& run) {
+  if (run.source == LogSource::Program) {
+    if (run.level == LogLevel::Warning) failed_ = true;
+    if (capture_) append_without_carriage_returns(capture_->pending, run.text);
+  }
   if (!options_.colour) {
     append_without_carriage_returns(pending_, run.text);
     return;
@@ -81,7 +109,7 @@ std::optional<T> ConsoleUi::take_answer() {
 }
 
 std::optional<std::string> ConsoleUi::read_answer(std::string_view prompt, bool needs_terminal) {
-  if (!input_ || (needs_terminal && !options_.interactive)) return std::nullopt;
+  if (!input_ || capture_ || (needs_terminal && !options_.interactive)) return std::nullopt;
   pending_ += prompt;
   flush();
   for (;;) {
@@ -116,10 +144,13 @@ int ConsoleUi::show_task_dialog(const TaskDialog& dialog) {
   if (!dialog.instruction.empty()) text += dialog.instruction + "\n";
   text += dialog.content;
   print(text);
-  if (dialog.buttons.size() == 1) return dialog.buttons.front().id;
+  if (dialog.buttons.size() == 1) {
+    failed_ = true;  // the core's notices report refusals and failures
+    return dialog.buttons.front().id;
+  }
   if (auto given = take_answer<ButtonAnswer>()) return given->id;
-  if (!options_.interactive) {
-    print("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
+  if (!interactive()) {
+    print_failure("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");
     return kDialogCancelId;
   }
   return choose_button(dialog);
@@ -131,9 +162,14 @@ std::optional<std::string> ConsoleUi::ask_text(std::string_view title, std::stri
   if (auto given = take_answer<TextAnswer>()) {
     typed = given->text;
   } else {
+    // Like the window's field, pre-filled with `initial`: Enter takes it as it
+    // stands, and a field cleared to blanks is a cancel.
     std::string question = "【" + std::string(title) + "】" + std::string(prompt);
-    if (!initial.empty()) question += "（当前：" + std::string(initial) + "）";
+    if (!initial.empty()) {
+      question += "（回车沿用“" + std::string(initial) + "”，输入空格后回车取消）";
+    }
     typed = read_answer(question + " ");
+    if (typed && typed->empty()) typed = std::string(initial);
   }
   if (!typed) return std::nullopt;
   std::string answer = trimmed(*typed);
@@ -152,6 +188,7 @@ std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
     given = std::move(answer->text);
     has_given = true;
   }
+  if (capture_) return login_from_request(has_given ? given : std::string(username));
   for (;;) {
     std::string name = has_given ? given : std::string(username);
     if (!has_given && (options_.interactive || name.empty())) {
@@ -173,6 +210,22 @@ std::optional<LoginInput> ConsoleUi::ask_login(std::string_view username) {
   }
 }
 
+// A login sent with ctl: the user name from the command or the stored one,
+// the password that ctl read at its own prompt.
+std::optional<LoginInput> ConsoleUi::login_from_request(std::string_view username) {
+  std::optional<std::string> password = std::exchange(capture_->password, std::nullopt);
+  LoginInput input{trimmed(username), password.value_or("")};
+  if (input.username.empty()) {
+    print_failure("没有保存过云端账号，请在命令中给出用户名：login <用户名>");
+    return std::nullopt;
+  }
+  if (input.password.empty()) {
+    print_failure("没有收到密码，未登录。");
+    return std::nullopt;
+  }
+  return input;
+}
+
 void ConsoleUi::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
   if (row < list_rows_.size() && column < kViewColumns) list_rows_[row][column] = text;
 }
@@ -181,7 +234,34 @@ void ConsoleUi::set_site_cell(std::size_t row, std::size_t column, std::string_v
   if (row < site_rows_.size() && column < kViewColumns) site_rows_[row][column] = text;
 }
 
-void ConsoleUi::copy_to_clipboard(std::string_view text) { print(std::string(text)); }
+void ConsoleUi::copy_to_clipboard(std::string_view text) {
+  if (!try_copy_to_clipboard(text)) print(std::string(text));
+}
+
+// The terminal copies through OSC 52 (xterm, tmux, kitty, iTerm2, Windows
+// Terminal and others). Output that goes to a file or the journal has nobody
+// to copy for. The Windows console host ignores the sequence, so the Windows
+// build never claims a copy.
+bool ConsoleUi::try_copy_to_clipboard(std::string_view text) {
+#ifdef _WIN32
+  (void)text;
+  return false;
+#else
+  if (!options_.colour || capture_) return false;  // ctl's terminal is not this one
+  pending_ += "\x1b]52;c;" + base64_encode(text) + "\x07";
+  return true;
+#endif
+}
+
+std::string ConsoleUi::bind_error_text(std::uint16_t port, const std::string& error) {
+  if (error == kPortInUseText) return "端口 " + std::to_string(port) + " 已被其他程序占用";
+  return error;
+}
+
+std::string ConsoleUi::list_start_hint() {
+  if (options_.interactive || capture_) return "可用 start <端口> 换一个端口启动。";
+  return "请在 config.json 中把 port 改为空闲的端口（9588–9999）后重新启动。";
+}
 
 void ConsoleUi::shell_open(std::string_view target) {
   print("请在浏览器中打开：" + std::string(target));
@@ -203,6 +283,11 @@ Status ConsoleUi::run_editor(const std::filesystem::path& file) {
   return ran;
 }
 
-std::string ConsoleUi::hint_line() { return "输入 help 查看可用命令。"; }
+std::string ConsoleUi::hint_line() {
+  // Under a service manager nobody types at this program: its commands come
+  // through ctl (announced once the control socket is open).
+  if (!options_.interactive && local_sockets_supported()) return "没有终端：命令请用 ctl 发送（--help 查看用法）。";
+  return "输入 help 查看可用命令。";
+}
 
 }  // namespace qlws

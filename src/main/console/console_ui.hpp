@@ -40,10 +40,25 @@ class ConsoleUi final : public Ui {
   void clear_answers() { answers_.clear(); }
 
   void print(std::string_view text);  // a plain line of the console itself
+  void print_failure(std::string_view text);  // the console refuses the command
   void flush();
 
-  // Questions can be asked: stdin is a terminal.
-  bool interactive() const { return options_.interactive; }
+  // How the command being run went: begin_command() starts afresh, and the
+  // command failed once it printed a refusal, showed a notice (the core
+  // refuses or reports a failure with one), left a question unanswered or
+  // logged a warning. Request lines of the services do not count.
+  void begin_command() { failed_ = false; }
+  bool command_failed() const { return failed_; }
+
+  // While a command sent with ctl runs: what the console prints goes to
+  // `sink` instead of stdout; log lines go to both, except the serving
+  // threads' traffic, which only the log gets; no question is asked on this
+  // terminal (as without one, --yes answers them); a login takes `password`.
+  void begin_capture(std::function<void(std::string_view)> sink, std::optional<std::string> password);
+  void end_capture();
+
+  // Questions can be asked: stdin is a terminal, and no ctl command runs.
+  bool interactive() const { return options_.interactive && !capture_; }
   // Hands the terminal to the operator's editor for `file` until it ends; the
   // reading thread keeps off the terminal meanwhile.
   [[nodiscard]] Status run_editor(const std::filesystem::path& file);
@@ -68,6 +83,9 @@ class ConsoleUi final : public Ui {
   void set_cloud_status(std::string_view text, Rgb) override { cloud_status_ = text; }
   void set_login_button(std::string_view text) override { login_button_ = text; }
   void copy_to_clipboard(std::string_view text) override;
+  bool try_copy_to_clipboard(std::string_view text) override;
+  std::string bind_error_text(std::uint16_t port, const std::string& error) override;
+  std::string list_start_hint() override;
   void shell_open(std::string_view target) override;
   void open_in_editor(const std::filesystem::path& file) override;
   void open_in_explorer(const std::filesystem::path& folder) override;
@@ -94,6 +112,7 @@ class ConsoleUi final : public Ui {
   // there is no terminal, input ended or the program is stopping. Without
   // `needs_terminal` the next line of a piped input counts as well.
   std::optional<std::string> read_answer(std::string_view prompt, bool needs_terminal = true);
+  std::optional<LoginInput> login_from_request(std::string_view username);
 
   std::ostream& out_;
   std::shared_ptr<LineInput> input_;
@@ -107,6 +126,13 @@ class ConsoleUi final : public Ui {
   bool listening_ = false;
   std::string cloud_status_;
   std::string login_button_;
+  bool failed_ = false;
+  struct Capture {
+    std::function<void(std::string_view)> sink;
+    std::optional<std::string> password;
+    std::string pending;
+  };
+  std::optional<Capture> capture_;
 };
 
 }  // namespace qlws

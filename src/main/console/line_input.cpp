@@ -12,7 +12,8 @@ std::shared_ptr<LineInput> LineInput::start_stdin() {
 
 std::optional<std::string> LineInput::next(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, wait, [&] { return !lines_.empty(); });
+  ready_.wait_for(lock, wait, [&] { return !lines_.empty() || woken_; });
+  woken_ = false;
   if (lines_.empty()) return std::nullopt;
   std::string line = std::move(lines_.front());
   lines_.pop_front();
@@ -28,6 +29,14 @@ void LineInput::push(std::string line) {
   {
     std::lock_guard lock(mutex_);
     lines_.push_back(std::move(line));
+  }
+  ready_.notify_all();
+}
+
+void LineInput::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
   }
   ready_.notify_all();
 }

@@ -18,9 +18,12 @@ class LineInput {
   // Starts the reading thread (detached: it may sit in a read at exit).
   static std::shared_ptr<LineInput> start_stdin();
 
-  // The next line, or nothing when none arrived within `wait`.
+  // The next line, or nothing when none arrived within `wait` or wake() was called.
   std::optional<std::string> next(std::chrono::milliseconds wait);
   bool at_end() const;
+  // Makes a waiting next() return at once, so that its caller can take other
+  // work (a command sent with ctl). Any thread.
+  void wake();
 
   // For tests and scripted use: feed lines by hand.
   void push(std::string line);
@@ -43,6 +46,7 @@ class LineInput {
   std::condition_variable ready_;
   std::deque<std::string> lines_;
   bool ended_ = false;
+  bool woken_ = false;
 };
 
 // The reading thread's body: lines of stdin into `input` until it ends, then

@@ -7,6 +7,8 @@
 #include "list_files/list_names.hpp"
 #include "main/config/app_config.hpp"
 #include "main/console/commands.hpp"
+#include "platform/input_file.hpp"
+#include "platform/os_error.hpp"
 
 namespace qlws {
 
@@ -23,13 +25,26 @@ std::optional<std::string> local_row(ConsoleContext& c, const std::string& typed
     const auto* local = std::get_if<LocalListRow>(&row);
     if (local && normalise_visit_key(local->rel_name) == wanted) return local->rel_name;
   }
-  c.ui.print("没有名为“" + typed + "”的本地列表文件（输入 lists 查看）");
+  c.ui.print_failure("没有名为“" + typed + "”的本地列表文件（输入 lists 查看）");
+  return std::nullopt;
+}
+
+// Why a path typed after "import" cannot be imported, or nothing when it can
+// (a file, links followed, that opens for reading).
+std::optional<std::string> why_not_importable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return "不存在";
+  if (ec) return os_error_text(ec);
+  if (std::filesystem::is_directory(status)) return "是目录，只导入文件";
+  if (!std::filesystem::is_regular_file(status)) return "不是普通文件";
+  if (auto opened = InputFile::open(path); !opened) return "无法读取：" + opened.error();
   return std::nullopt;
 }
 
 bool check_args(ConsoleContext& c, const CommandLine& command, std::size_t count, std::string_view usage) {
   if (command.args.size() == count) return true;
-  c.ui.print("用法：" + std::string(usage));
+  c.ui.print_failure("用法：" + std::string(usage));
   return false;
 }
 
@@ -59,13 +74,22 @@ void address_of_file(ConsoleContext& c, const CommandLine& command) {
 
 void import_paths(ConsoleContext& c, const CommandLine& command) {
   if (command.args.empty()) {
-    c.ui.print("用法：import <路径>...");
+    c.ui.print_failure("用法：import <路径>...");
     return;
   }
-  // The console has no drop target: naming the files means dropping them on the list view.
+  // The console has no drop target: naming the files means dropping them on
+  // the list view. A drop passes over what is not a file in silence; paths
+  // typed by hand are named with the reason instead.
   if (c.app.state().view_mode != ViewMode::Lists) c.app.show_lists();
   std::vector<std::filesystem::path> paths;
-  for (const auto& arg : command.args) paths.push_back(path_from_utf8(arg));
+  for (const auto& arg : command.args) {
+    std::filesystem::path path = path_from_utf8(arg);
+    if (auto refused = why_not_importable(path)) {
+      c.ui.print_failure("未导入 " + arg + "：" + *refused);
+    } else {
+      paths.push_back(std::move(path));
+    }
+  }
   c.app.import_dropped(paths);
 }
 
@@ -75,21 +99,21 @@ void edit_file(ConsoleContext& c, const CommandLine& command) {
   const bool run_editor = option != args.end();
   if (run_editor) args.erase(option);
   if (args.size() != 1) {
-    c.ui.print("用法：edit <文件> [--editor]");
+    c.ui.print_failure("用法：edit <文件> [--editor]");
     return;
   }
   auto rel_name = local_row(c, args[0]);
   if (!rel_name) return;
-  c.app.edit_list_file(*rel_name);  // prints where the file is
-  if (!run_editor) return;
   // An editor takes the terminal over: only when someone sits at it.
-  if (!c.ui.interactive()) {
-    c.ui.print("没有终端，不打开编辑器");
+  if (run_editor && !c.ui.interactive()) {
+    c.ui.print_failure("没有终端，不打开编辑器");
     return;
   }
+  c.app.edit_list_file(*rel_name);  // prints where the file is
+  if (!run_editor) return;
   auto path = resolve_list_path(c.app.state().paths.list_dir, *rel_name);
   if (!path) return;
-  if (Status ran = c.ui.run_editor(*path); !ran) c.ui.print("打开编辑器失败：" + ran.error());
+  if (Status ran = c.ui.run_editor(*path); !ran) c.ui.print_failure("打开编辑器失败：" + ran.error());
   c.app.refresh_list_view();  // the new size and time, as the edit line promised
 }
 

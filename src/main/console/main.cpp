@@ -1,14 +1,22 @@
 // Entry of the headless edition: the same core as the window, driven from a
-// terminal. Log lines go to stdout; commands come from stdin; Ctrl-C or
-// SIGTERM stops every service and ends the program.
+// terminal. Log lines go to stdout; commands come from stdin and, through the
+// control socket, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
+// service and ends the program. The exit statuses are in program_options.hpp.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "common/paths.hpp"
 #include "main/app/app.hpp"
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
+#include "main/console/control/control_client.hpp"
+#include "main/console/control/control_server.hpp"
+#include "main/console/control/control_session.hpp"
 #include "main/console/line_input.hpp"
+#include "main/console/program_options.hpp"
+#include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 
 namespace qlws {
@@ -23,24 +31,41 @@ std::string no_address_message(const AppPaths& paths) {
          "或在终端中启动本程序后按提示填写。";
 }
 
-int run() {
+// The channel for "ctl", in the program directory; without it the program
+// runs on and says why.
+std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input) {
+  if (!local_sockets_supported()) return nullptr;
+  const auto path = app.state().paths.program_dir / kControlSocketName;
+  auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
+  if (!server) {
+    app.log().append(LogLevel::Warning, "控制通道没有开启，ctl 不可用：" + server.error());
+    return nullptr;
+  }
+  const auto exe = executable_path();
+  app.log().append(LogLevel::Progress, "控制通道已开启：以同一用户运行 " +
+                                           (exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server")) +
+                                           " ctl <命令> 即可向本程序发送命令（ctl help 列出命令）");
+  return std::move(*server);
+}
+
+int serve() {
   std::atomic<bool>& stop_requested = install_stop_signals();
   auto program_dir = find_program_dir();
   if (!program_dir) {
     std::cout << "程序启动失败：" << program_dir.error() << std::endl;
-    return 1;
+    return kExitStartFailed;
   }
   bool held_elsewhere = false;
   // A lock file that cannot be opened leaves the program without the guard.
   auto lock = try_lock_instance(*program_dir / kLockFileName, held_elsewhere);
   if (held_elsewhere) {
     std::cout << "程序已在运行中，请勿重复打开。" << std::endl;
-    return 0;
+    return kExitOk;
   }
   auto paths = prepare_directories(*program_dir);
   if (!paths) {
     std::cout << "程序启动失败：" << paths.error() << std::endl;
-    return 1;
+    return kExitStartFailed;
   }
 
   auto input = LineInput::start_stdin();
@@ -50,30 +75,100 @@ int run() {
   ui.set_waiting_tick([&app] { app.tick(); });
 
   const AddressOutcome outcome = app.resolve_host_address(options.interactive);
-  if (outcome == AddressOutcome::Cancelled) return 0;
+  if (outcome == AddressOutcome::Cancelled) {
+    ui.print("没有填写服务器地址，程序退出。");
+    ui.flush();
+    return kExitOk;
+  }
   if (outcome == AddressOutcome::Unavailable) {
+    app.write_config_warning();  // a server_ip lost with an invalid file says why
+    ui.flush();
     ui.print(no_address_message(*paths));
     ui.flush();
-    return 1;
+    return kExitStartFailed;
   }
   app.write_startup_lines(outcome);
   app.start_list_service();
   app.refresh_views();
+  if (!options.interactive && !ui.listening()) {
+    // Nobody can type "start" here: a service manager must see the failure
+    // instead of a process that serves nothing.
+    ui.print("列表服务没有启动，程序退出。");
+    ui.flush();
+    return kExitListServiceFailed;
+  }
+  auto control = open_control_channel(app, input);
   ui.flush();
 
   ConsoleCommands commands(app, ui);
   while (!stop_requested.load()) {
+    if (auto pending = control ? control->next_request() : std::nullopt) {
+      if (run_control_command(*pending, commands, ui, app, stop_requested) == CommandOutcome::Quit) break;
+      continue;
+    }
     if (auto line = input->next(std::chrono::milliseconds(300))) {
-      if (!commands.run(*line)) break;
+      if (commands.run(*line) == CommandOutcome::Quit) break;
     }
     app.tick();
   }
   app.exit_program();
   ui.flush();
-  return 0;
+  return kExitOk;
+}
+
+// The password for "ctl login": typed without echo on a terminal, else the
+// next line of stdin.
+std::optional<std::string> read_password() {
+  const bool terminal = stdin_is_terminal();
+  if (terminal) {
+    std::cerr << "密码：" << std::flush;
+    set_terminal_echo(false);
+  }
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    set_terminal_echo(true);
+    std::cerr << std::endl;
+  }
+  if (!read) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int control(const ProgramOptions& options) {
+  std::filesystem::path dir;
+  if (options.dir) {
+    dir = path_from_utf8(*options.dir);
+  } else if (auto program_dir = find_program_dir()) {
+    dir = *program_dir;
+  } else {
+    std::cerr << program_dir.error() << std::endl;
+    return kCtlFailed;
+  }
+  return run_control_client(dir, options.words, read_password, std::cout, std::cerr);
+}
+
+int run(int argc, char** argv) {
+  const ProgramOptions options = parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.mode) {
+    case ProgramMode::Serve:
+      return serve();
+    case ProgramMode::Help:
+      std::cout << usage_text() << std::flush;
+      return kExitOk;
+    case ProgramMode::Version:
+      std::cout << version_text() << std::flush;
+      return kExitOk;
+    case ProgramMode::Control:
+      return control(options);
+    case ProgramMode::Wrong:
+      std::cerr << options.error << "\n" << std::flush;
+      return kExitUsage;
+  }
+  return kExitUsage;
 }
 
 }  // namespace
 }  // namespace qlws
 
-int main() { return qlws::run(); }
+int main(int argc, char** argv) { return qlws::run(argc, argv); }

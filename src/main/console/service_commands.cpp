@@ -6,6 +6,8 @@ namespace qlws {
 
 namespace {
 
+constexpr std::size_t kNameColumn = 1;
+
 void status(ConsoleContext& c, const CommandLine&) {
   const AppState& state = c.app.state();
   c.ui.print("列表服务：" + std::string(c.ui.listening() ? "监听中" : "已停止") + "（端口 " +
@@ -22,9 +24,17 @@ void start(ConsoleContext& c, const CommandLine& command) {
                                              : command.args.front());
 }
 
+// A local file shows the name that commands take (南区/一区.txt), not the bare
+// file name the window's column shows: two files of one name in different
+// folders must not look alike.
 void lists(ConsoleContext& c, const CommandLine&) {
   c.app.show_lists();
-  c.ui.print(format_table({"类别", "列表文件", "修改时间", "大小", "访问次数", "云端"}, c.ui.list_rows()));
+  std::vector<RowCells> rows = c.ui.list_rows();
+  const auto& records = c.app.state().list_rows;
+  for (std::size_t i = 0; i < rows.size() && i < records.size(); ++i) {
+    if (const auto* local = std::get_if<LocalListRow>(&records[i])) rows[i][kNameColumn] = local->rel_name;
+  }
+  c.ui.print(format_table({"类别", "列表文件", "修改时间", "大小", "访问次数", "云端"}, rows));
 }
 
 void sites(ConsoleContext& c, const CommandLine&) {

@@ -10,7 +10,7 @@ namespace {
 
 bool check_args(ConsoleContext& c, const CommandLine& command, std::size_t count, std::string_view usage) {
   if (command.args.size() == count) return true;
-  c.ui.print("用法：" + std::string(usage));
+  c.ui.print_failure("用法：" + std::string(usage));
   return false;
 }
 
@@ -19,7 +19,7 @@ std::optional<std::string> site_row(ConsoleContext& c, const std::string& typed)
   c.app.refresh_site_view();
   const auto& rows = c.app.state().site_rows;
   if (std::ranges::find(rows, typed) != rows.end()) return typed;
-  c.ui.print("没有名为“" + typed + "”的站点（输入 sites 查看）");
+  c.ui.print_failure("没有名为“" + typed + "”的站点（输入 sites 查看）");
   return std::nullopt;
 }
 

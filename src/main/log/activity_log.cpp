@@ -85,17 +85,20 @@ std::string ActivityLog::time_stamp() const {
   return stamp_;
 }
 
-void ActivityLog::append(LogLevel level, std::string_view text) {
+void ActivityLog::append(LogLevel level, std::string_view text, LogSource source) {
   std::string line = "[" + time_stamp() + "] ";
   if (level == LogLevel::Warning) line += "[警告] ";
   line += text;
   line += "\r\n";
-  insert_styled(line, line_colour(level, text), false);
+  insert_run({normalise_line_breaks(line), line_colour(level, text), false, level, source});
 }
 
 std::pair<std::size_t, std::size_t> ActivityLog::insert_styled(std::string_view text, Rgb colour,
                                                                bool underline) {
-  LogRun run{normalise_line_breaks(text), colour, underline};
+  return insert_run({normalise_line_breaks(text), colour, underline});
+}
+
+std::pair<std::size_t, std::size_t> ActivityLog::insert_run(LogRun run) {
   const std::size_t start = length_;
   const std::size_t added = panel_length(run.text);
   if (entries_.empty() || entries_.back().closed) entries_.emplace_back();

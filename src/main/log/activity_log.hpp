@@ -29,11 +29,17 @@ inline constexpr Rgb kLogRed{200, 30, 30};
 inline constexpr Rgb kLogGreen{0, 140, 0};
 inline constexpr Rgb kLogBlue{30, 110, 200};
 
+// Who wrote a line: the program itself, or a serving thread reporting the
+// traffic it answered (a request line, an HTTP error).
+enum class LogSource { Program, Traffic };
+
 // A piece of log text in one style. Line breaks inside are CR LF.
 struct LogRun {
   std::string text;
   Rgb colour;
   bool underline = false;
+  LogLevel level = LogLevel::Info;  // of the line the run belongs to
+  LogSource source = LogSource::Program;
 };
 
 struct LinkRange {
@@ -75,7 +81,7 @@ class ActivityLog {
   void set_view(LogView* view) { view_ = view; }
 
   // One time-stamped line.
-  void append(LogLevel level, std::string_view text);
+  void append(LogLevel level, std::string_view text, LogSource source = LogSource::Program);
   // Raw text at the end in one style; returns its start and end positions.
   std::pair<std::size_t, std::size_t> insert_styled(std::string_view text, Rgb colour, bool underline);
   // The first line, with its two links (the maker's site, the user group).
@@ -96,6 +102,7 @@ class ActivityLog {
   };
 
   std::string time_stamp() const;
+  std::pair<std::size_t, std::size_t> insert_run(LogRun run);
   void trim();
 
   Clock clock_;

@@ -54,19 +54,18 @@ void sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-Status replace_file_contents(const std::filesystem::path& target, std::string_view bytes) {
-  const std::filesystem::path temp = temporary_path(target);
+Result<std::filesystem::path> write_temporary_file(const std::filesystem::path& target,
+                                                   std::string_view bytes) {
+  std::filesystem::path temp = temporary_path(target);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));
   Status status = write_and_flush(fd, target, bytes);
   if (::close(fd) != 0 && status) status = fail(os_error_text(errno));
-  if (status && ::rename(temp.c_str(), target.c_str()) != 0) status = fail(os_error_text(errno));
   if (!status) {
     ::unlink(temp.c_str());
-    return status;
+    return fail(std::move(status.error()));
   }
-  sync_directory(target.parent_path());
-  return {};
+  return temp;
 }
 
 Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -16,13 +16,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "common/paths.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/os_error.hpp"
+#include "platform/rename_file.hpp"
 #include "platform/secret_text.hpp"
 
 namespace qlws {
@@ -123,15 +127,29 @@ Status write_key(int fd, const Key& key) {
   return {};
 }
 
-enum class Created { Yes, AlreadyThere };
+// A key file of the wrong length that only its owner can reach: left by a
+// crash of an older version while the key was being written. Nothing was
+// ever sealed with it (a key is read only when whole), so it may be replaced.
+bool is_short_private_key(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+         st.st_size != static_cast<off_t>(kKeySize);
+}
 
-// Creates the key file with owner-only access. O_EXCL: a key that another
-// process made in the meantime is never overwritten but used.
-Result<Created> create_key(const std::filesystem::path& file, Key& key) {
-  if (auto made = make_private_directories(file.parent_path()); !made) return fail(made.error());
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST) return Created::AlreadyThere;
+// Makes a new random key and puts it at `file`. It is written whole to a
+// temporary file first and only then given its name, so a crash never leaves
+// a short key. Without `replace`, a key that another process put there in the
+// meantime is kept, never overwritten: the caller reads back whichever key
+// is in place.
+Status install_new_key(const std::filesystem::path& file, bool replace) {
+  if (auto made = make_private_directories(file.parent_path()); !made) return made;
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path temp =
+      file.parent_path() / ("token.key.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(os_error_text(errno));
+  Key key;
   Status status;
   if (RAND_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1) {
     status = fail("无法生成随机密钥");
@@ -139,11 +157,15 @@ Result<Created> create_key(const std::filesystem::path& file, Key& key) {
     status = write_key(fd, key);
   }
   ::close(fd);
-  if (!status) {
-    ::unlink(file.c_str());
-    return fail(status.error());
+  if (status) {
+    if (replace) {
+      status = rename_replacing(temp, file);
+    } else if (auto placed = rename_without_replacing(temp, file); !placed) {
+      status = fail(std::move(placed.error()));
+    }
   }
-  return Created::Yes;
+  ::unlink(temp.c_str());  // still there when the rename failed or another key won
+  return status;
 }
 
 Status obtain_key(bool create_if_missing, Key& key) {
@@ -151,11 +173,14 @@ Status obtain_key(bool create_if_missing, Key& key) {
   const auto dir = key_directory();
   if (dir.empty()) return fail("找不到用户配置目录");
   const auto file = dir / "token.key";
-  struct stat st {};
-  if (create_if_missing && ::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
-    auto created = create_key(file, key);
-    if (!created) return fail("无法创建密钥文件 " + path_text(file) + "：" + created.error());
-    if (*created == Created::Yes) return {};
+  if (create_if_missing) {
+    struct stat st {};
+    const bool missing = ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
+    if (missing || is_short_private_key(file)) {
+      if (auto installed = install_new_key(file, !missing); !installed) {
+        return fail("无法创建密钥文件 " + path_text(file) + "：" + installed.error());
+      }
+    }
   }
   if (auto status = read_key(file, key); !status) {
     return fail("无法读取密钥文件 " + path_text(file) + "：" + status.error());

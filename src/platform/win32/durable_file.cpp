@@ -38,16 +38,19 @@ constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 }  // namespace
 
-Status replace_file_contents(const std::filesystem::path& target, std::string_view bytes) {
-  const std::filesystem::path temp = temporary_path(target);
+Result<std::filesystem::path> write_temporary_file(const std::filesystem::path& target,
+                                                   std::string_view bytes) {
+  std::filesystem::path temp = temporary_path(target);
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
+  if (file == INVALID_HANDLE_VALUE) return fail(std::move(last_error().error()));
   Status status = write_and_flush(file, bytes);
   CloseHandle(file);
-  if (status && !MoveFileExW(temp.c_str(), target.c_str(), kMoveFlags)) status = last_error();
-  if (!status) DeleteFileW(temp.c_str());
-  return status;
+  if (!status) {
+    DeleteFileW(temp.c_str());
+    return fail(std::move(status.error()));
+  }
+  return temp;
 }
 
 Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -1,7 +1,6 @@
 #include "platform/process.hpp"
 
 #include <windows.h>
-#include <io.h>
 
 #include <csignal>
 #include <vector>
@@ -21,8 +20,20 @@ Result<std::filesystem::path> executable_path() {
   }
 }
 
-bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
-bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+namespace {
+
+// Only a real console counts: _isatty() also says yes for NUL and other
+// character devices, and a program started with stdin from NUL would then
+// wait for answers nobody can type.
+bool is_console(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+bool stdin_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+bool stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 
 void set_terminal_echo(bool on) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

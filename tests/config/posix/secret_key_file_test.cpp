@@ -11,6 +11,13 @@
 namespace qlws::test {
 namespace {
 
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 mode_t mode_of(const std::filesystem::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -94,6 +101,36 @@ TEST_F(SecretKeyFile, UnusableKeyWritesNoTokenAndWarnsOnce) {
   const AppConfig loaded = load_config(dir());
   EXPECT_TRUE(loaded.cloud_mode);
   EXPECT_EQ(loaded.list_token, "");
+}
+
+// A key that cannot be read for a while (here: its permissions are wrong
+// until the operator fixes them) does not cost the stored login.
+TEST_F(SecretKeyFile, KeyUnreadableForAMomentKeepsTheStoredToken) {
+  AppConfig c;
+  c.cloud_mode = true;
+  c.list_token = "session-token";
+  ASSERT_TRUE(save_config(c, dir()));
+  ::chmod(key_file().c_str(), 0644);
+  const AppConfig working = load_config(dir());
+  EXPECT_EQ(working.list_token, "");
+  ASSERT_TRUE(update_config_file(dir(), [](AppConfig& file) { file.remote_cache.clear(); }));
+  ASSERT_TRUE(save_config(working, dir()));
+  ::chmod(key_file().c_str(), 0600);
+  EXPECT_EQ(load_config(dir()).list_token, "session-token");
+}
+
+// A key file cut short by a crash while it was written never sealed
+// anything: it is replaced by a whole new key rather than refused for ever.
+TEST_F(SecretKeyFile, ShortKeyLeftByACrashIsReplaced) {
+  put("home/.config/quorlo_list_web_server/token.key", "short");
+  ::chmod(key_dir().c_str(), 0700);
+  ::chmod(key_file().c_str(), 0600);
+  const auto stored = protect_secret("t");
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(std::filesystem::file_size(key_file()), 32u);
+  EXPECT_EQ(mode_of(key_file()), 0600u);
+  EXPECT_EQ(unprotect_secret(*stored), "t");
+  EXPECT_EQ(names_in(key_dir()), std::vector<std::string>{"token.key"});
 }
 
 TEST_F(SecretKeyFile, KeyDirectoryAboveMustBeCreatable) {

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,30 +88,59 @@ std::vector<std::string> environment_with(const ChildProcess::Environment& extra
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
-                                                  const Environment& extra) {
-  std::vector<std::string> env_text = environment_with(extra);
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program, Options options) {
+  std::vector<std::string> env_text = environment_with(options.environment);
   std::vector<char*> envp;
   for (std::string& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const std::string exe = program.native();
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (std::string& arg : options.args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  // The child's end of stdin and the end this process writes to.
+  int child_in = -1, parent_in = -1;
+  switch (options.input) {
+    case ChildInput::Pipe: {
+      int in[2];
+      if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+      child_in = in[0];
+      parent_in = in[1];
+      break;
+    }
+    case ChildInput::Null:
+      child_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      break;
+    case ChildInput::Terminal: {
+      parent_in = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (parent_in < 0 || grantpt(parent_in) != 0 || unlockpt(parent_in) != 0) {
+        throw std::runtime_error("posix_openpt");
+      }
+      child_in = open(ptsname(parent_in), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      break;
+    }
+  }
+  if (child_in < 0) throw std::runtime_error("stdin");
+
   const std::string dir = program.parent_path().native();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
+    dup2(child_in, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
+    if (options.user) {
+      if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(125);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    execve(exe.c_str(), argv, envp.data());
+    execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
-  close(in[0]);
+  close(child_in);
   close(out[1]);
-  return std::make_unique<PosixChild>(pid, in[1], out[0]);
+  return std::make_unique<PosixChild>(pid, parent_in, out[0]);
 }
 
 }  // namespace qlws::test

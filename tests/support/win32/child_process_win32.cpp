@@ -100,14 +100,19 @@ std::wstring environment_block(const ChildProcess::Environment& extra) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
-                                                  const Environment& extra) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program, Options options) {
+  if (options.input == ChildInput::Terminal) throw std::runtime_error("no pseudo-terminal on Windows");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE in_read, in_write, out_read, out_write;
-  if (!CreatePipe(&in_read, &in_write, &inherit, 0) || !CreatePipe(&out_read, &out_write, &inherit, 0)) {
-    throw std::runtime_error("CreatePipe");
+  HANDLE in_read = nullptr, in_write = nullptr, out_read, out_write;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  if (options.input == ChildInput::Null) {
+    in_read = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                          nullptr);
+    if (in_read == INVALID_HANDLE_VALUE) throw std::runtime_error("NUL");
+  } else {
+    if (!CreatePipe(&in_read, &in_write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
   }
-  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -115,10 +120,12 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
   startup.hStdError = out_write;
+  // The tests' arguments hold no quotes or trailing backslashes: quoting each is enough.
   std::wstring command = L"\"" + program.native() + L"\"";
+  for (const auto& arg : options.args) command += L" \"" + wide(arg) + L"\"";
   const std::wstring dir = program.parent_path().native();
   PROCESS_INFORMATION info{};
-  std::wstring environment = environment_block(extra);
+  std::wstring environment = environment_block(options.environment);
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
                       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup,
                       &info)) {

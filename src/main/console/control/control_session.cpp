@@ -1,0 +1,55 @@
+#include "main/console/control/control_session.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "main/console/program_options.hpp"
+
+namespace qlws {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for a started service's thread to announce itself.
+constexpr auto kSettleTime = 200ms;
+constexpr auto kSettleStep = 50ms;
+// A cloud job's requests each end within 30 s; a sync of many files takes
+// several. Past this the answer ends and the job's result shows in the log.
+constexpr auto kCloudWait = std::chrono::minutes(10);
+
+}  // namespace
+
+CommandLine command_from_words(const std::vector<std::string>& words) {
+  CommandLine command;
+  for (const std::string& word : words) {
+    if (word == "--yes" || word == "-y") command.yes = true;
+    else if (command.name.empty()) command.name = word;
+    else command.args.push_back(word);
+  }
+  return command;
+}
+
+CommandOutcome run_control_command(const PendingControl& pending, ConsoleCommands& commands, ConsoleUi& ui,
+                                   App& app, const std::atomic<bool>& stop_requested) {
+  ControlReply& reply = *pending.reply;
+  ui.begin_capture([&reply](std::string_view text) { reply.write(text); }, pending.request.password);
+  const CommandOutcome outcome = commands.run(command_from_words(pending.request.words));
+  if (outcome != CommandOutcome::Quit) {
+    const bool cloud_job = app.state().cloud_status == CloudStatus::Busy;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto waited = std::chrono::steady_clock::now() - start;
+      const bool settled = waited >= kSettleTime && !(cloud_job && app.state().cloud_status == CloudStatus::Busy);
+      if (settled || waited >= kCloudWait || stop_requested.load()) break;
+      std::this_thread::sleep_for(kSettleStep);
+      app.tick();
+    }
+  }
+  const bool failed = outcome == CommandOutcome::Failed || ui.command_failed();
+  ui.end_capture();
+  reply.finish(failed ? kCtlFailed : kExitOk);
+  return outcome;
+}
+
+}  // namespace qlws

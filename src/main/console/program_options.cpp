@@ -1,0 +1,79 @@
+#include "main/console/program_options.hpp"
+
+#include "main/product.hpp"
+
+namespace qlws {
+
+namespace {
+
+ProgramOptions wrong(std::string text) {
+  ProgramOptions options;
+  options.mode = ProgramMode::Wrong;
+  options.error = std::move(text) + "（--help 查看用法）";
+  return options;
+}
+
+// ctl [--dir 目录] <命令> [参数...]: everything after the command's name
+// belongs to the command, "--dir" included.
+ProgramOptions control_options(const std::vector<std::string>& args) {
+  ProgramOptions options;
+  options.mode = ProgramMode::Control;
+  std::size_t i = 1;
+  if (i < args.size() && (args[i] == "--dir" || args[i].starts_with("--dir="))) {
+    if (args[i] == "--dir") {
+      if (++i == args.size()) return wrong("--dir 后面需要一个目录");
+      options.dir = args[i];
+    } else {
+      options.dir = args[i].substr(6);
+    }
+    ++i;
+  }
+  options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (options.words.empty()) return wrong("ctl 后面需要一条命令，例如：ctl status");
+  return options;
+}
+
+}  // namespace
+
+ProgramOptions parse_program_options(const std::vector<std::string>& args) {
+  if (args.empty()) return {};
+  const std::string& first = args.front();
+  if (first == "ctl") return control_options(args);
+  ProgramOptions options;
+  if (first == "--help" || first == "-h") {
+    options.mode = ProgramMode::Help;
+  } else if (first == "--version" || first == "-V") {
+    options.mode = ProgramMode::Version;
+  } else {
+    return wrong("未知的参数：" + first);
+  }
+  if (args.size() > 1) return wrong("多余的参数：" + args[1]);
+  return options;
+}
+
+std::string usage_text() {
+  return std::string(kProductTitle) + " " + std::string(kProgramVersion) +
+         "（无界面版）\n"
+         "\n"
+         "用法：\n"
+         "  quorlo_list_web_server\n"
+         "      启动列表服务、网页站点和云端同步；有终端时可在其中输入命令（help 列出命令）。\n"
+         "  quorlo_list_web_server ctl [--dir 目录] <命令> [参数...]\n"
+         "      把一条命令发给该目录中正在运行的本程序（默认：本可执行文件所在目录），\n"
+         "      显示它的回答和它引起的日志。需要确认的命令加 --yes；login 的密码在提示后输入。\n"
+         "  quorlo_list_web_server --help | --version\n"
+         "\n"
+         "程序使用可执行文件所在目录中的 列表目录、网页目录 和 config.json。\n"
+         "\n"
+         "退出状态：\n"
+         "  程序：0 正常结束；1 启动失败（目录或服务器地址）；2 参数有误；\n"
+         "        3 没有终端且列表服务未能启动。\n"
+         "  ctl： 0 命令成功；1 命令被拒绝或失败；2 参数有误；3 该目录中没有正在运行的程序；\n"
+         "        4 无权连接、被拒绝或连接中断。\n";
+}
+
+std::string version_text() {
+  return std::string(kProductTitle) + " " + std::string(kProgramVersion) + "\n";
+}
+
+}  // namespace qlws

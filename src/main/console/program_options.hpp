@@ -1,0 +1,37 @@
+// The command line of the headless edition and its exit statuses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qlws {
+
+// Exit statuses of the program.
+inline constexpr int kExitOk = 0;                 // stopped normally; --help, --version
+inline constexpr int kExitStartFailed = 1;        // no program directory, 列表目录/网页目录, or no address
+inline constexpr int kExitUsage = 2;              // an argument it does not know
+inline constexpr int kExitListServiceFailed = 3;  // the list service did not start, and no terminal
+
+// Exit statuses of "ctl" (0 and 2 as above).
+inline constexpr int kCtlFailed = 1;            // the command was refused or failed
+inline constexpr int kCtlNoInstance = 3;        // no instance runs in that directory
+inline constexpr int kCtlConnectionFailed = 4;  // refused (another user) or the connection broke
+
+enum class ProgramMode { Serve, Help, Version, Control, Wrong };
+
+struct ProgramOptions {
+  ProgramMode mode = ProgramMode::Serve;
+  std::string error;  // for Wrong: what is wrong, one line
+  // For Control: the instance's directory (--dir), and the command's words.
+  std::optional<std::string> dir;
+  std::vector<std::string> words;
+};
+
+// `args` without the program's own name.
+ProgramOptions parse_program_options(const std::vector<std::string>& args);
+
+std::string usage_text();    // --help
+std::string version_text();  // --version
+
+}  // namespace qlws
