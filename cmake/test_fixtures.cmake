@@ -39,3 +39,25 @@ if(WIN32 AND TEST update)
     FIXTURES_REQUIRED "tls_server;code_signing"
     ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
 endif()
+
+# Under Wine every test program gets one virtual X display from Xvfb, found
+# by cmake/wine-run through QLWS_DISPLAY_FILE. The window tests need it to
+# create real windows; the others get it too, because the first Wine process
+# of a run starts Wine's desktop process, and that keeps the display (or the
+# lack of one) it was started with for every process after it.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(xvfb_dir "${CMAKE_BINARY_DIR}/xvfb-fixture")
+  set(xvfb_script "${CMAKE_SOURCE_DIR}/tests/fixtures/xvfb_server.py")
+  add_test(NAME xvfb_start COMMAND "${Python3_EXECUTABLE}" "${xvfb_script}" start "${xvfb_dir}")
+  add_test(NAME xvfb_stop COMMAND "${Python3_EXECUTABLE}" "${xvfb_script}" stop "${xvfb_dir}")
+  set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 60)
+  set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 60)
+  get_property(all_tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS all_tests)
+    if(t MATCHES "^xvfb_")
+      continue()
+    endif()
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED xvfb)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "QLWS_DISPLAY_FILE=${xvfb_dir}/display")
+  endforeach()
+endif()

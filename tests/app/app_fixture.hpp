@@ -27,6 +27,8 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     AppOptions options;
     options.discover_address = [this] { return discovered_; };
+    options.autostart = autostart_;
+    options.check_update = check_update_;
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_), options);
     EXPECT_EQ(app_->resolve_host_address(true), AddressOutcome::Discovered);
     return *app_;
@@ -41,6 +43,8 @@ class AppFixture : public ::testing::Test {
   AppPaths paths_;
   FakeUi ui_;
   std::optional<std::string> discovered_ = std::string("203.0.113.9");
+  std::optional<AutostartPort> autostart_;  // the window program's; none by default
+  std::function<void(DialogPort&)> check_update_;
   std::unique_ptr<App> app_;
 };
 

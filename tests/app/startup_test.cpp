@@ -26,7 +26,7 @@ class Startup : public AppFixture {
 };
 
 TEST_F(Startup, LinesInOrderWithADiscoveredAddress) {
-  ui_.autostart = "开机自动运行&闪退崩溃自动启动：未开启（可在右下角勾选开启）";
+  autostart_ = AutostartPort{[] { return false; }, [](bool) { return Status{}; }};
   App& app = make_app();
   app.write_startup_lines(AddressOutcome::Discovered);
   const auto lines = ui_.lines();
@@ -36,7 +36,7 @@ TEST_F(Startup, LinesInOrderWithADiscoveredAddress) {
   const std::vector<std::string> rest = {
       ui_.hint,
       "本机地址（外网）：203.0.113.9",
-      *ui_.autostart,
+      "开机自动运行&闪退崩溃自动启动：未开启（可在右下角勾选开启）",
       "云端模式：未登录（登录成功后自动开启并同步）",
       web_dir_line(),
   };

@@ -43,7 +43,6 @@ class FakeUi : public Ui {
   // Runs inside every dialog before it is answered (e.g. App::tick()).
   std::function<void()> during_dialog;
   std::string hint = "拖入提示";
-  std::optional<std::string> autostart;
 
   // Records
   std::vector<TaskDialog> dialogs;
@@ -58,6 +57,8 @@ class FakeUi : public Ui {
   std::vector<std::string> clipboard, opened, edited, explored;
   std::vector<ViewMode> views;
   int brought_to_front = 0;
+  int shown = 0, hidden_to_tray = 0, exits = 0;
+  std::vector<bool> autostart_boxes;
 
   // Every complete log line so far.
   std::vector<LoggedLine> lines() const;
@@ -85,7 +86,10 @@ class FakeUi : public Ui {
   void open_in_explorer(const std::filesystem::path& folder) override;
   void bring_to_front() override { ++brought_to_front; }
   std::string hint_line() override { return hint; }
-  std::optional<std::string> autostart_line() override { return autostart; }
+  void show_main_window() override { ++shown; }
+  void hide_to_tray() override { ++hidden_to_tray; }
+  void set_autostart_box(bool checked) override { autostart_boxes.push_back(checked); }
+  void program_exiting() override { ++exits; }
   void log_inserted(const LogRun& run) override { runs.push_back(run); }
   void log_trimmed(std::size_t, std::size_t) override {}
 

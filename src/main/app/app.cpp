@@ -51,7 +51,7 @@ AddressOutcome App::resolve_host_address(bool interactive) {
     state_.host_address = *stored;
     return AddressOutcome::Typed;
   }
-  auto typed = ask_server_address(ui_, state_.config, state_.paths.program_dir);
+  auto typed = ask_server_address(dialogs_, state_.config, state_.paths.program_dir);
   if (!typed) return AddressOutcome::Cancelled;
   state_.host_address = *typed;
   return AddressOutcome::Typed;
@@ -68,7 +68,11 @@ void App::write_startup_lines(AddressOutcome outcome) {
     log_.append(LogLevel::Progress, "未能获取公网 IP，当前使用手填服务器地址：" + state_.host_address);
     log_.append(LogLevel::Progress, "请确认填写的是当前服务器可访问的 IP，并检查端口及防火墙。");
   }
-  if (auto line = ui_.autostart_line()) log_.append(LogLevel::Status, *line);
+  if (options_.autostart) {
+    log_.append(LogLevel::Status, autostart_enabled()
+                                      ? "开机自动运行&闪退崩溃自动启动：已开启"
+                                      : "开机自动运行&闪退崩溃自动启动：未开启（可在右下角勾选开启）");
+  }
   const AppConfig& config = state_.config;
   if (is_logged_in(config)) {
     log_.append(LogLevel::Status, config.cloud_username.empty()
@@ -121,12 +125,6 @@ void App::show_sites() {
   state_.view_mode = ViewMode::Sites;
   ui_.show_view(ViewMode::Sites);
   refresh_site_view();
-}
-
-void App::exit_program() {
-  if (state_.exiting) return;
-  state_.exiting = true;
-  stop_all_services(false);
 }
 
 }  // namespace qlws

@@ -12,15 +12,30 @@
 
 #include "common/result.hpp"
 #include "main/app/app_state.hpp"
+#include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
 #include "main/log/activity_log.hpp"
 
 namespace qlws {
 
+// Starting with Windows: the platform's Run-key value behind the check box.
+struct AutostartPort {
+  std::function<bool()> enabled;           // every failure reads as off
+  std::function<Status(bool enable)> set;  // an error text on failure
+};
+
 struct AppOptions {
   // Asks the public address services; empty when none answered usefully.
   std::function<std::optional<std::string>()> discover_address;
+  // Only the window program has it; without it no autostart line is written.
+  std::optional<AutostartPort> autostart;
+  // The update check on request (tray menu "检查更新"), dialogs owned by the
+  // main window.
+  std::function<void(DialogPort&)> check_update;
 };
+
+// How the operator chose to close the main window.
+enum class CloseChoice { Exit, ToTray, Cancel };
 
 enum class AddressOutcome {
   Discovered,   // a public address service answered
@@ -56,27 +71,56 @@ class App {
   void on_stop_button();
   void show_lists();
   void show_sites();
-  void exit_program();
+  void on_autostart_box(bool checked);
+  // The link label and a click in the log panel at a character position.
+  void open_maker_site();
+  void open_log_link(std::size_t position);
+  bool autostart_enabled() const;
+  void check_for_update();
+
+  // The window, the notification area and the exit.
+  void show_main_window();
+  void hide_to_tray();
+  // The close box: true when the window may close (the exit has begun);
+  // otherwise asks how to close and acts on the answer.
+  bool on_close_requested();
+  CloseChoice ask_close_mode();
+  // Stops every service and tells the front end to end its loop. True for
+  // the call that began the exit, false for every later one.
+  bool exit_program();
   bool exiting() const { return state_.exiting; }
 
-  // List files. Each takes the rel_name of the row it acts on and does
-  // nothing when the list view has no local row of that name.
-  void copy_local_address(const std::string& rel_name);
-  void delete_list_file(const std::string& rel_name);
-  void edit_list_file(const std::string& rel_name);
-  void rename_list_file(const std::string& rel_name);
-  void duplicate_list_file(const std::string& rel_name);
+  // The rows of the two views, by index, as copies (nothing beyond the rows).
+  std::optional<ListRow> list_row_at(std::size_t index) const;
+  std::optional<std::string> site_at(std::size_t index) const;
+  // A double click on a row: a local list file opens in the editor, a site's
+  // folder opens; a row that exists only in the cloud does nothing.
+  void on_list_double_click(ListRow row);
+  void on_site_double_click(std::string name);
+  // A popup menu's item on the row captured when the menu opened. An item
+  // whose target is not of its kind (a cloud row for a list-file item) does
+  // nothing.
+  void run_menu_item(MenuItem item, MenuTarget target);
+
+  // List files. Each takes the rel_name of the row it acts on, by value (a
+  // tick inside a dialog may rebuild the rows), and does nothing when the
+  // list view has no local row of that name.
+  void copy_local_address(std::string rel_name);
+  void delete_list_file(std::string rel_name);
+  void edit_list_file(std::string rel_name);
+  void rename_list_file(std::string rel_name);
+  void duplicate_list_file(std::string rel_name);
   // Files dropped on the window, in the order the system delivered them.
   void import_dropped(const std::vector<std::filesystem::path>& paths);
 
-  // Sites. Each takes the name of the row it acts on and does nothing when
-  // the site view has no row of that name.
+  // Sites. Each takes the name of the row it acts on, by value, and does
+  // nothing when the site view has no row of that name.
   void new_site();
-  void set_site_port_command(const std::string& name);
-  void toggle_site(const std::string& name);
-  void delete_site_command(const std::string& name);
-  void open_site_folder(const std::string& name);
-  void copy_site_address(const std::string& name);
+  void set_site_port_command(std::string name);
+  void toggle_site(std::string name);
+  void delete_site_command(std::string name);
+  void open_site_folder(std::string name);
+  void copy_site_address(std::string name);
 
   // Services.
   [[nodiscard]] Status start_site(const std::string& name, std::uint16_t port);
@@ -86,6 +130,7 @@ class App {
   // Views.
   void refresh_list_view();
   void refresh_site_view();
+  void refresh_current_view();
   void set_service_state(bool listening);
 
   // Cloud: the status label, the login button, the shared workers.
@@ -134,7 +179,23 @@ class App {
   // Logged out, locally: session fields, cached cloud lists and quota gone.
   void end_session();
 
+  // The dialogs as the commands see them: once the exit has begun every
+  // dialog answers "cancel" at once (and one that was open when it began
+  // answers "cancel" too), so no interrupted command goes on after "退出".
+  class ExitAwareDialogs final : public DialogPort {
+   public:
+    explicit ExitAwareDialogs(App& app) : app_(app) {}
+    int show_task_dialog(const TaskDialog& dialog) override;
+    std::optional<std::string> ask_text(std::string_view title, std::string_view prompt,
+                                        std::string_view initial) override;
+    std::optional<LoginInput> ask_login(std::string_view username);
+
+   private:
+    App& app_;
+  };
+
   Ui& ui_;
+  ExitAwareDialogs dialogs_{*this};
   AppOptions options_;
   std::optional<std::string> config_warning_;
   AppState state_;

@@ -14,7 +14,7 @@ namespace qlws {
 
 void App::copy_cloud_address(std::string rel_name) {
   if (!logged_in()) {
-    notice(ui_, "请先登录云端后再复制云端地址。");
+    notice(dialogs_, "请先登录云端后再复制云端地址。");
     return;
   }
   // The file's map is the authority: a worker may have added the entry since
@@ -25,7 +25,7 @@ void App::copy_cloud_address(std::string rel_name) {
     copy_and_report(ui_, log_, "云端地址", address);
     return;
   }
-  notice(ui_, "该文件尚未同步到云端。\n登录后会自动同步，也可稍候再试。");
+  notice(dialogs_, "该文件尚未同步到云端。\n登录后会自动同步，也可稍候再试。");
   start_sync_one(rel_name);  // checks the login again: the notice ran ticks
 }
 
@@ -35,8 +35,9 @@ void App::copy_cloud_address(RemoteListItem item) {
 }
 
 void App::download_cloud_list(RemoteListItem item) {
+  if (state_.exiting) return;
   if (!logged_in()) {
-    notice(ui_, "请先登录云端。");
+    notice(dialogs_, "请先登录云端。");
     return;
   }
   set_cloud_status(CloudStatus::Busy);
@@ -48,7 +49,7 @@ void App::download_cloud_list(RemoteListItem item) {
 void App::delete_cloud_list(RemoteListItem item) {
   const std::string question = "确定删除云端列表“" + item.name +
                                "”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。";
-  if (!confirm(ui_, question)) return;
+  if (!confirm(dialogs_, question)) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(&qlws::delete_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, item.id, item.name,

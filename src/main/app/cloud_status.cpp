@@ -36,7 +36,7 @@ void App::report_worker_start(const Status& started) {
 }
 
 void App::start_sync_all() {
-  if (!logged_in()) return;
+  if (!logged_in() || state_.exiting) return;
   set_cloud_status(CloudStatus::Busy);
   state_.cloud_events.sender().send(CloudBusy{});
   report_worker_start(start_worker(sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
@@ -44,13 +44,14 @@ void App::start_sync_all() {
 }
 
 void App::start_sync_one(const std::string& rel_name) {
-  if (!logged_in()) return;
+  if (!logged_in() || state_.exiting) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(sync_one, cloud_settings_of(state_.config), state_.paths.program_dir,
                                    state_.paths.list_dir, rel_name, state_.cloud_events.sender()));
 }
 
 void App::start_delete_cloud_copy(const std::string& rel_name) {
+  if (state_.exiting) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(delete_cloud_copy, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, rel_name, state_.cloud_events.sender()));

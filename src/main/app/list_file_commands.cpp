@@ -40,7 +40,7 @@ std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
 
 }  // namespace
 
-void App::copy_local_address(const std::string& rel_name) {
+void App::copy_local_address(std::string rel_name) {
   if (!has_local_row(state_, rel_name)) return;
   // An address the list service would answer with another file, or not at all.
   if (!is_servable_rel_name(rel_name) || !list_visit_key(rel_name)) {
@@ -51,12 +51,12 @@ void App::copy_local_address(const std::string& rel_name) {
   copy_and_report(ui_, log_, "本地地址", url);
 }
 
-void App::delete_list_file(const std::string& rel_name) {
+void App::delete_list_file(std::string rel_name) {
   if (!has_local_row(state_, rel_name)) return;
   // The map as the cloud workers left it in the file, not the working copy.
   const bool with_cloud_copy =
       logged_in() && load_config(state_.paths.program_dir).cloud_map.contains(rel_name);
-  if (!confirm(ui_, delete_question(rel_name, with_cloud_copy))) return;
+  if (!confirm(dialogs_, delete_question(rel_name, with_cloud_copy))) return;
   if (auto deleted = qlws::delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
     log_.append(LogLevel::Warning, "删除 " + rel_name + " 失败：" + deleted.error());
     return;
@@ -71,7 +71,7 @@ void App::delete_list_file(const std::string& rel_name) {
   refresh_list_view();
 }
 
-void App::edit_list_file(const std::string& rel_name) {
+void App::edit_list_file(std::string rel_name) {
   if (!has_local_row(state_, rel_name)) return;
   auto path = resolve_list_path(state_.paths.list_dir, rel_name);
   if (!path) return;
@@ -79,9 +79,9 @@ void App::edit_list_file(const std::string& rel_name) {
   log_.append(LogLevel::Progress, "正在编辑 " + rel_name + "，保存后程序会自动刷新列表");
 }
 
-void App::rename_list_file(const std::string& rel_name) {
+void App::rename_list_file(std::string rel_name) {
   if (!has_local_row(state_, rel_name)) return;
-  auto typed = ui_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
+  auto typed = dialogs_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
   if (!typed) return;
   auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
   if (!renamed) {
@@ -102,7 +102,7 @@ void App::rename_list_file(const std::string& rel_name) {
   refresh_list_view();
 }
 
-void App::duplicate_list_file(const std::string& rel_name) {
+void App::duplicate_list_file(std::string rel_name) {
   if (!has_local_row(state_, rel_name)) return;
   auto copy = qlws::duplicate_list_file(state_.paths.list_dir, rel_name);
   if (!copy) {

@@ -25,13 +25,13 @@ bool is_running_now(const AppState& state, const std::string& label, std::uint64
 void App::start_list_service() {
   const std::uint16_t port = state_.config.port;
   if (auto range = check_port_range(port); !range) {
-    notice(ui_, range.error());
+    notice(dialogs_, range.error());
     return;
   }
   auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender());
   if (!handle) {
     set_service_state(false);
-    notice(ui_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
+    notice(dialogs_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
            DialogIcon::Warning);
     return;
   }
@@ -90,11 +90,11 @@ void App::stop_all_services(bool write_log) {
 void App::on_start_button(std::string_view port_text) {
   auto port = parse_port_text(port_text);
   if (!port) {
-    notice(ui_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
+    notice(dialogs_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
     return;
   }
   if (auto range = check_port_range(*port); !range) {
-    notice(ui_, range.error());
+    notice(dialogs_, range.error());
     return;
   }
   state_.config.port = *port;

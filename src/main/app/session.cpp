@@ -30,12 +30,12 @@ TaskDialog account_dialog() {
 
 void App::on_login_button() {
   if (logged_in()) {
-    const int choice = ui_.show_task_dialog(account_dialog());
+    const int choice = dialogs_.show_task_dialog(account_dialog());
     if (choice == kSyncButton) start_sync_all();
     if (choice == kLogoutButton) logout();
     return;
   }
-  auto input = ui_.ask_login(state_.config.cloud_username);
+  auto input = dialogs_.ask_login(state_.config.cloud_username);
   if (!input) return;
   set_cloud_status(CloudStatus::Busy);
   log_.append(LogLevel::Progress, "正在登录云端…");
@@ -66,8 +66,8 @@ void App::apply_login_failure(const std::string& message) {
   set_cloud_status(CloudStatus::Idle);
   ui_.set_login_button("登录");
   log_.append(LogLevel::Warning, "云端登录失败：" + message);
-  notice(ui_, "云端登录失败：\n" + message, DialogIcon::Warning);
-  ui_.bring_to_front();
+  notice(dialogs_, "云端登录失败：\n" + message, DialogIcon::Warning);
+  if (!state_.exiting) ui_.bring_to_front();
 }
 
 void App::end_session() {

@@ -24,11 +24,11 @@ std::string site_text(const std::string& name) { return "站点「" + name + "�
 }  // namespace
 
 void App::new_site() {
-  auto typed = ui_.ask_text("新建站点", "请输入站点名称：", "");
+  auto typed = dialogs_.ask_text("新建站点", "请输入站点名称：", "");
   if (!typed) return;
   auto created = create_site(state_.config, state_.paths.web_dir, *typed);
   if (!created) {
-    notice(ui_, created.error());
+    notice(dialogs_, created.error());
     return;
   }
   if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
@@ -41,20 +41,20 @@ void App::new_site() {
   refresh_site_view();
 }
 
-void App::set_site_port_command(const std::string& name) {
+void App::set_site_port_command(std::string name) {
   if (!has_site_row(state_, name)) return;
   const SiteConfig* before = find_site(state_.config, name);
   const std::string current = before ? std::to_string(before->port) : std::string();
-  auto typed = ui_.ask_text("设置端口", "请输入端口号（9588–9999）：", current);
+  auto typed = dialogs_.ask_text("设置端口", "请输入端口号（9588–9999）：", current);
   if (!typed) return;
   const auto port = parse_port_text(trim_white_space(*typed));
   if (!port) {
-    notice(ui_, "端口格式不正确");
+    notice(dialogs_, "端口格式不正确");
     return;
   }
   // The dialog let the queues drain: the records are looked up again here.
   if (auto set = set_site_port(state_.config, name, *port); !set) {
-    notice(ui_, set.error());
+    notice(dialogs_, set.error());
     return;
   }
   if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
@@ -69,12 +69,12 @@ void App::set_site_port_command(const std::string& name) {
   refresh_site_view();
 }
 
-void App::toggle_site(const std::string& name) {
+void App::toggle_site(std::string name) {
   if (!has_site_row(state_, name)) return;
   const SiteConfig* site = find_site(state_.config, name);
   const bool enable = site ? !site->enabled : false;
   if (auto set = set_site_enabled(state_.config, name, enable); !set) {
-    notice(ui_, set.error());
+    notice(dialogs_, set.error());
     return;
   }
   (void)save_config(state_.config, state_.paths.program_dir);
@@ -88,9 +88,9 @@ void App::toggle_site(const std::string& name) {
   refresh_site_view();
 }
 
-void App::delete_site_command(const std::string& name) {
+void App::delete_site_command(std::string name) {
   if (!has_site_row(state_, name)) return;
-  if (!confirm(ui_, "确定删除站点「" + name + "」吗？\n\n将删除站点目录及配置，删除后无法恢复。")) return;
+  if (!confirm(dialogs_, "确定删除站点「" + name + "」吗？\n\n将删除站点目录及配置，删除后无法恢复。")) return;
   stop_site(name);
   if (auto deleted = delete_site(state_.config, state_.paths.web_dir, name); !deleted) {
     log_.append(LogLevel::Warning, "删除站点失败：" + deleted.error());
@@ -101,14 +101,14 @@ void App::delete_site_command(const std::string& name) {
   refresh_site_view();
 }
 
-void App::open_site_folder(const std::string& name) {
+void App::open_site_folder(std::string name) {
   if (!has_site_row(state_, name)) return;
   const std::filesystem::path folder = state_.paths.web_dir / path_from_utf8(name);
   ui_.open_in_explorer(folder);
   log_.append(LogLevel::Progress, "已打开站点目录：" + path_to_utf8(folder));
 }
 
-void App::copy_site_address(const std::string& name) {
+void App::copy_site_address(std::string name) {
   if (!has_site_row(state_, name)) return;
   const SiteConfig* site = find_site(state_.config, name);
   const std::string address =

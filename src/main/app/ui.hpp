@@ -84,9 +84,20 @@ class Ui : public DialogPort, public LogView {
   virtual void open_in_explorer(const std::filesystem::path& folder) = 0;
   virtual void bring_to_front() = 0;
 
-  // Start-up lines that speak of the front end itself.
+  // The main window: shown again from the notification area (restored and
+  // shown; the App then refreshes the view and brings it to the front), and
+  // hidden to the notification area with its balloon. A front end without a
+  // window ignores both.
+  virtual void show_main_window() {}
+  virtual void hide_to_tray() {}
+  // Puts the autostart check box back after a failed change.
+  virtual void set_autostart_box(bool /*checked*/) {}
+  // The exit sequence has begun and the services are stopped: hide the tray
+  // icon and end the message loop. Called once per run.
+  virtual void program_exiting() {}
+
+  // The start-up line that speaks of the front end itself.
   virtual std::string hint_line() = 0;
-  virtual std::optional<std::string> autostart_line() = 0;
 
   // Called once at the end of every tick (a console flushes its output here).
   virtual void tick_done() {}

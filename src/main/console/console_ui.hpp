@@ -91,7 +91,6 @@ class ConsoleUi final : public Ui {
   void open_in_explorer(const std::filesystem::path& folder) override;
   void bring_to_front() override {}
   std::string hint_line() override;
-  std::optional<std::string> autostart_line() override { return std::nullopt; }
   void tick_done() override { flush(); }
   void log_inserted(const LogRun& run) override;
   void log_trimmed(std::size_t, std::size_t) override {}

@@ -38,7 +38,7 @@ void set_port(ConsoleContext& c, const CommandLine& command) {
 }
 
 // The commands that take nothing but the site.
-template <void (App::*Command)(const std::string&)>
+template <void (App::*Command)(std::string)>
 std::function<void(ConsoleContext&, const CommandLine&)> on_site(std::string_view usage) {
   return [usage](ConsoleContext& c, const CommandLine& command) {
     if (!check_args(c, command, 1, usage)) return;

@@ -1,0 +1,173 @@
+// The commands that belong to the main window itself: showing it and hiding
+// it to the notification area, the close choice and the exit, the rows that
+// clicks and popup menus act on, and the autostart check box.
+#include "main/app/app.hpp"
+#include "main/app/dialogs.hpp"
+#include "main/product.hpp"
+
+namespace qlws {
+
+namespace {
+
+constexpr int kExitButton = 100;
+constexpr int kToTrayButton = 101;
+
+TaskDialog close_choice_dialog() {
+  TaskDialog dialog;
+  dialog.title = std::string(kProductTitle);
+  dialog.instruction = "请选择关闭方式";
+  dialog.content = "退出程序将停止服务并释放占用；最小化到托盘后服务继续运行。";
+  dialog.icon = DialogIcon::Warning;
+  dialog.buttons = {{kExitButton, "退出程序"}, {kToTrayButton, "最小化到托盘"}, {kDialogCancelId, "取消"}};
+  dialog.default_button = kToTrayButton;
+  return dialog;
+}
+
+}  // namespace
+
+int App::ExitAwareDialogs::show_task_dialog(const TaskDialog& dialog) {
+  if (app_.exiting()) return kDialogCancelId;
+  const int pressed = app_.ui_.show_task_dialog(dialog);
+  return app_.exiting() ? kDialogCancelId : pressed;
+}
+
+std::optional<std::string> App::ExitAwareDialogs::ask_text(std::string_view title, std::string_view prompt,
+                                                           std::string_view initial) {
+  if (app_.exiting()) return std::nullopt;
+  auto typed = app_.ui_.ask_text(title, prompt, initial);
+  if (app_.exiting()) return std::nullopt;
+  return typed;
+}
+
+std::optional<LoginInput> App::ExitAwareDialogs::ask_login(std::string_view username) {
+  if (app_.exiting()) return std::nullopt;
+  auto input = app_.ui_.ask_login(username);
+  if (app_.exiting()) return std::nullopt;
+  return input;
+}
+
+void App::refresh_current_view() {
+  if (state_.view_mode == ViewMode::Lists) {
+    refresh_list_view();
+  } else {
+    refresh_site_view();
+  }
+}
+
+void App::show_main_window() {
+  ui_.show_main_window();
+  refresh_current_view();
+  ui_.bring_to_front();
+}
+
+void App::hide_to_tray() { ui_.hide_to_tray(); }
+
+CloseChoice App::ask_close_mode() {
+  switch (dialogs_.show_task_dialog(close_choice_dialog())) {
+    case kExitButton: return CloseChoice::Exit;
+    case kToTrayButton: return CloseChoice::ToTray;
+    default: return CloseChoice::Cancel;
+  }
+}
+
+bool App::on_close_requested() {
+  if (state_.exiting) return true;
+  switch (ask_close_mode()) {
+    case CloseChoice::Exit: exit_program(); break;
+    case CloseChoice::ToTray: hide_to_tray(); break;
+    case CloseChoice::Cancel: break;
+  }
+  return false;
+}
+
+bool App::exit_program() {
+  if (state_.exiting) return false;
+  state_.exiting = true;
+  stop_all_services(false);
+  ui_.program_exiting();
+  return true;
+}
+
+std::optional<ListRow> App::list_row_at(std::size_t index) const {
+  if (index >= state_.list_rows.size()) return std::nullopt;
+  return state_.list_rows[index];
+}
+
+std::optional<std::string> App::site_at(std::size_t index) const {
+  if (index >= state_.site_rows.size()) return std::nullopt;
+  return state_.site_rows[index];
+}
+
+void App::on_list_double_click(ListRow row) {
+  if (auto* local = std::get_if<LocalListRow>(&row)) edit_list_file(std::move(local->rel_name));
+}
+
+void App::on_site_double_click(std::string name) { open_site_folder(std::move(name)); }
+
+void App::run_menu_item(MenuItem item, MenuTarget target) {
+  const auto* list_row = std::get_if<ListRow>(&target);
+  const auto* local = list_row ? std::get_if<LocalListRow>(list_row) : nullptr;
+  const auto* cloud = list_row ? std::get_if<CloudOnlyRow>(list_row) : nullptr;
+  const auto* site = std::get_if<std::string>(&target);
+  switch (item) {
+    case MenuItem::ShowMainWindow: show_main_window(); return;
+    case MenuItem::CheckUpdate: check_for_update(); return;
+    case MenuItem::Exit: exit_program(); return;
+    default: break;
+  }
+  if (local) {
+    switch (item) {
+      case MenuItem::CopyLocalAddress: copy_local_address(local->rel_name); return;
+      case MenuItem::CopyCloudAddress: copy_cloud_address(local->rel_name); return;
+      case MenuItem::DeleteListFile: delete_list_file(local->rel_name); return;
+      case MenuItem::EditListFile: edit_list_file(local->rel_name); return;
+      case MenuItem::RenameListFile: rename_list_file(local->rel_name); return;
+      case MenuItem::DuplicateListFile: duplicate_list_file(local->rel_name); return;
+      default: return;
+    }
+  }
+  if (cloud) {
+    switch (item) {
+      case MenuItem::CopyCloudListAddress: copy_cloud_address(cloud->item); return;
+      case MenuItem::DownloadCloudList: download_cloud_list(cloud->item); return;
+      case MenuItem::DeleteCloudList: delete_cloud_list(cloud->item); return;
+      default: return;
+    }
+  }
+  if (site) {
+    switch (item) {
+      case MenuItem::CopySiteAddress: copy_site_address(*site); return;
+      case MenuItem::SetSitePort: set_site_port_command(*site); return;
+      case MenuItem::OpenSiteFolder: open_site_folder(*site); return;
+      case MenuItem::ToggleSite: toggle_site(*site); return;
+      case MenuItem::DeleteSite: delete_site_command(*site); return;
+      default: return;
+    }
+  }
+}
+
+bool App::autostart_enabled() const { return options_.autostart && options_.autostart->enabled(); }
+
+void App::on_autostart_box(bool checked) {
+  if (!options_.autostart) return;
+  if (auto set = options_.autostart->set(checked); !set) {
+    notice(dialogs_, "设置开机自启失败：" + set.error());
+    ui_.set_autostart_box(!checked);
+    return;
+  }
+  state_.config.auto_start_with_windows = checked;
+  (void)save_config(state_.config, state_.paths.program_dir);
+  log_.append(LogLevel::Info, checked ? "已开启开机自启&闪退保活" : "已关闭开机自启&闪退保活");
+}
+
+void App::open_maker_site() { ui_.shell_open(maker_site_base() + "/"); }
+
+void App::open_log_link(std::size_t position) {
+  if (auto target = log_.link_at(position)) ui_.shell_open(*target);
+}
+
+void App::check_for_update() {
+  if (options_.check_update && !state_.exiting) options_.check_update(dialogs_);
+}
+
+}  // namespace qlws

@@ -1,0 +1,44 @@
+#include "main/win32/fonts.hpp"
+
+#include "platform/os_error.hpp"
+
+namespace qlws::win {
+
+namespace {
+
+constexpr const wchar_t* kFace = L"Microsoft YaHei UI";
+
+Fonts g_fonts;
+
+HFONT make_ui_font(int height) {
+  return CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH, kFace);
+}
+
+}  // namespace
+
+Status create_fonts() {
+  if (g_fonts.default_font) return {};
+  g_fonts.default_font = make_ui_font(0);
+  if (!g_fonts.default_font) return fail("无法创建字体：" + os_error_text(static_cast<int>(GetLastError())));
+  g_fonts.ui = make_ui_font(-12);
+  g_fonts.link = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, kFace);
+  if (!g_fonts.link) g_fonts.link = make_ui_font(-12);
+  return {};
+}
+
+void destroy_fonts() {
+  for (HFONT font : {g_fonts.default_font, g_fonts.ui, g_fonts.link}) {
+    if (font) DeleteObject(font);
+  }
+  g_fonts = {};
+}
+
+const Fonts& fonts() { return g_fonts; }
+
+void set_font(HWND control, HFONT font) {
+  if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+}  // namespace qlws::win

@@ -1,0 +1,64 @@
+#include "main/win32/window_program.hpp"
+
+#include "main/product.hpp"
+#include "main/win32/wide.hpp"
+#include "main/win32/window_helpers.hpp"
+#include "platform/autostart.hpp"
+
+namespace qlws::win {
+
+std::wstring window_title() {
+  // "V{major}.{minor}" of the program's version.
+  const std::string_view version = kProgramVersion;
+  const std::size_t second_dot = version.find('.', version.find('.') + 1);
+  return wide(std::string(kProductTitle) + " V" + std::string(version.substr(0, second_dot)));
+}
+
+WindowProgram::WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions options)
+    : app_(ui_, std::move(paths), std::move(loaded), std::move(options)) {}
+
+WindowProgram::~WindowProgram() { shut_down(); }
+
+Result<bool> WindowProgram::start() {
+  if (auto frame = window_.create_frame(narrow(window_title())); !frame) return fail(frame.error());
+  const AddressOutcome outcome = app_.resolve_host_address(true);
+  if (outcome == AddressOutcome::Cancelled || outcome == AddressOutcome::Unavailable) return false;
+  if (auto controls = window_.create_controls(app_.state().config.port, app_.autostart_enabled()); !controls) {
+    return fail(controls.error());
+  }
+  window_.log_panel().fill(app_.log().runs());
+  window_.bind(app_);
+  app_.write_startup_lines(outcome);
+  app_.start_list_service();
+  app_.refresh_views();
+  bring_to_front(window_.handle());
+  center_text_vertically(window_.control(kPortBox));
+  return true;
+}
+
+void WindowProgram::shut_down() {
+  window_.unbind();
+  app_.stop_all_services(false);
+  window_.destroy();
+}
+
+int run_message_loop() {
+  MSG message{};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 1;
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && IsDialogMessageW(root, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+AppOptions window_program_options() {
+  AppOptions options;
+  options.autostart = AutostartPort{[] { return autostart_enabled(); }, [](bool on) { return set_autostart(on); }};
+  return options;
+}
+
+}  // namespace qlws::win

@@ -1,0 +1,51 @@
+// The window program from its main window on: start-up with the window
+// (building it, the server address, the controls, the dispatcher, the first
+// log lines, the services, the views), the message loop and the shutdown.
+// The entry and the tests both run it.
+#pragma once
+
+#include <string>
+
+#include "common/result.hpp"
+#include "main/app/app.hpp"
+#include "main/win32/main_window.hpp"
+#include "main/win32/win32_ui.hpp"
+
+namespace qlws::win {
+
+// "Quorlo列表/网站服务器 V1.9": what a second start looks for.
+std::wstring window_title();
+
+class WindowProgram {
+ public:
+  WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions options);
+  ~WindowProgram();
+  WindowProgram(const WindowProgram&) = delete;
+  WindowProgram& operator=(const WindowProgram&) = delete;
+
+  // True when the program runs; false when the operator cancelled the address
+  // dialog (a normal end); an error when the window could not be built.
+  [[nodiscard]] Result<bool> start();
+  // After the message loop: the dispatcher unbound, the services stopped,
+  // the tray icon and the window gone.
+  void shut_down();
+
+  App& app() { return app_; }
+  MainWindow& window() { return window_; }
+  Win32Ui& ui() { return ui_; }
+
+ private:
+  MainWindow window_;
+  Win32Ui ui_{window_};
+  App app_;
+};
+
+// Runs the thread's messages until WM_QUIT; returns its exit code. Each
+// message is first offered to IsDialogMessageW of its top-level window.
+int run_message_loop();
+
+// The window program's AppOptions: public address discovery, the Run-key
+// autostart.
+AppOptions window_program_options();
+
+}  // namespace qlws::win

@@ -1,0 +1,117 @@
+// Events of the real window reaching the App: the close box and the close
+// choice, minimising to the tray and back, files dropped on the window, a
+// popup menu on a list row, and the autostart check box.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <set>
+
+#include "main/product.hpp"
+#include "window/win32/window_fixture.hpp"
+
+namespace qlws::test {
+namespace {
+
+const std::string kTitle(kProductTitle);
+
+void tray_event(HWND window, UINT event) { SendMessageW(window, win::kTrayMessage, 0, MAKELPARAM(event, 0)); }
+
+// A drop handle as Explorer makes it: a DROPFILES header, then the paths,
+// each ending in a zero, and one more zero.
+HDROP drop_of(const std::vector<std::filesystem::path>& paths) {
+  std::wstring names;
+  for (const auto& path : paths) names += path.wstring() + L'\0';
+  names += L'\0';
+  const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST_F(WindowTest, CloseChoiceMinimiseAndTheTrayIcon) {
+  start();
+  DialogAnswers answers;
+  // "最小化到托盘": the window hides, the services go on.
+  answers.press(kTitle, 101);
+  PostMessageW(main(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(pump_until([&] { return answers.all_answered() && !IsWindowVisible(main()); }));
+  EXPECT_TRUE(app().state().list_slot.has_value());
+  // A left click on the icon brings it back.
+  tray_event(main(), WM_LBUTTONUP);
+  EXPECT_TRUE(IsWindowVisible(main()));
+  // The minimise box hides it again.
+  ShowWindow(main(), SW_MINIMIZE);
+  ASSERT_TRUE(pump_until([&] { return !IsWindowVisible(main()); }));
+  tray_event(main(), WM_LBUTTONUP);
+  EXPECT_TRUE(IsWindowVisible(main()));
+  // "取消" leaves everything as it was.
+  answers.press(kTitle, 2);
+  PostMessageW(main(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(pump_until([&] { return answers.all_answered(); }));
+  EXPECT_TRUE(IsWindowVisible(main()));
+  EXPECT_FALSE(app().exiting());
+  // "退出程序": the services stop and the loop ends.
+  answers.press(kTitle, 100);
+  PostMessageW(main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(win::run_message_loop(), 0);
+  EXPECT_TRUE(app().exiting());
+  EXPECT_FALSE(app().state().list_slot.has_value());
+}
+
+TEST_F(WindowTest, DroppedFilesAreImported) {
+  write_file(dir_ / "outside/新列表.txt", "127.0.0.1:7000\n");
+  write_file(dir_ / "outside/b.txt", "x");
+  start();
+  PostMessageW(main(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(drop_of({dir_ / "outside/新列表.txt", dir_ / "outside/b.txt"})), 0);
+  ASSERT_TRUE(pump_until([&] { return win::row_count(control(win::kListView)) == 2; }));
+  EXPECT_TRUE(std::filesystem::exists(list_file("新列表.txt")));
+  EXPECT_EQ(read_file(list_file("b.txt")), "x");
+  const std::set<std::string> shown = {cell_text(control(win::kListView), 0, 1),
+                                       cell_text(control(win::kListView), 1, 1)};
+  EXPECT_EQ(shown, (std::set<std::string>{"新列表.txt", "b.txt"}));
+}
+
+TEST_F(WindowTest, RightClickBelowTheRowsOpensTheMenuOfTheSelectedRow) {
+  write_file(list_file("a.txt"), "x");
+  write_file(list_file("b.txt"), "x");
+  start();
+  HWND view = control(win::kListView);
+  win::select_row(view, 1);
+  // The first item, "复制本地列表地址", chosen with the keyboard: the menu's
+  // loop takes the keys waiting in the queue.
+  NMITEMACTIVATE click{};
+  click.hdr = {view, static_cast<UINT_PTR>(win::kListView), static_cast<UINT>(NM_RCLICK)};
+  click.iItem = 7;  // below the last row
+  PostMessageW(view, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(main(), WM_NOTIFY, win::kListView, reinterpret_cast<LPARAM>(&click));
+  ASSERT_TRUE(OpenClipboard(main()));
+  std::string copied;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    copied = win::narrow(static_cast<const wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  EXPECT_TRUE(copied.ends_with("/b.txt")) << copied;
+}
+
+TEST_F(WindowTest, AutostartBoxAsksThePlatformAndLogs) {
+  start();
+  EXPECT_EQ(SendMessageW(control(win::kAutostartBox), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SendMessageW(control(win::kAutostartBox), BM_CLICK, 0, 0);  // toggles, then reports the click
+  ASSERT_TRUE(pump_until([&] { return autostart_on_; }));
+  EXPECT_EQ(SendMessageW(control(win::kAutostartBox), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(load_config(paths_.program_dir).auto_start_with_windows);
+  SendMessageW(control(win::kAutostartBox), BM_CLICK, 0, 0);
+  ASSERT_TRUE(pump_until([&] { return !autostart_on_; }));
+}
+
+}  // namespace
+}  // namespace qlws::test
