@@ -8,7 +8,9 @@
 
 #include "common/paths.hpp"
 #include "main/app/startup.hpp"
+#include "main/config/stored_token.hpp"
 #include "main/console/control/control_session.hpp"
+#include "platform/secret_store.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -140,6 +142,31 @@ TEST_F(ControlSession, LoginTakesThePasswordOfTheRequestAndWaitsForTheSync) {
   EXPECT_EQ(nameless.status, 1);
   EXPECT_TRUE(has(nameless.text, "没有保存过云端账号，请在命令中给出用户名：login <用户名>")) << nameless.text;
 }
+
+#ifndef _WIN32
+// A warning that a save sends from wherever it runs (the token cannot be
+// protected) is the program's own: it is part of the answer and fails the command.
+TEST_F(ControlSession, AWarningOfTheLoginReachesTheAnswer) {
+  test::TempDir keys;
+  const auto saved = secret_key_path().parent_path();
+  set_secret_key_directory(keys.path());
+  test::write_file(keys.path() / "token.key", std::string(32, 'k'));
+  std::filesystem::permissions(keys.path() / "token.key", std::filesystem::perms(0644));  // refused
+  reset_secret_warning_for_testing();
+
+  FakeCloudService cloud;
+  AppConfig config;
+  config.api_base = cloud.api_base();
+  config.cloud_base = cloud.cloud_base();
+  make(config);
+  const Answer login = send({"login", "测试账号"}, std::string(FakeCloudService::kPassword));
+  EXPECT_EQ(login.status, 1);
+  EXPECT_TRUE(has(login.text, "[警告] 无法保护云端登录令牌")) << login.text;
+
+  set_secret_key_directory(saved);
+  reset_secret_warning_for_testing();
+}
+#endif
 
 }  // namespace
 }  // namespace qlws

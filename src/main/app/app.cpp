@@ -20,7 +20,7 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
   // Warnings of saves on any thread (the token could not be protected) reach
   // the operator through the log.
   set_secret_warning_handler([sender = log_sender()](const std::string& warning) {
-    sender.send(ServiceLogLine{warning, LogLevel::Warning});
+    sender.send(ServiceLogLine{warning, LogLevel::Warning, LogSource::Program});
   });
 }
 

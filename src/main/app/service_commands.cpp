@@ -119,7 +119,7 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
   } else if (auto* stopped = std::get_if<ServiceStopped>(&event)) {
     apply_stopped(*stopped);
   } else if (auto* line = std::get_if<ServiceLogLine>(&event)) {
-    log_.append(line->level, line->text, LogSource::Traffic);
+    log_.append(line->level, line->text, line->source);
   } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
     apply_visit(*visit);
     visited = true;

@@ -25,9 +25,12 @@ struct ServiceStopped {
   std::string label;
   std::uint64_t serial = 0;
 };
+// A line for the log. The serving threads' lines are traffic; a warning that
+// another thread sends through the same queue says it is the program's own.
 struct ServiceLogLine {
   std::string text;
   LogLevel level = LogLevel::Info;
+  LogSource source = LogSource::Traffic;
 };
 // A file was answered with 200: its path relative to the root, "/"-separated.
 struct ServiceVisit {

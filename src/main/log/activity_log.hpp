@@ -29,10 +29,6 @@ inline constexpr Rgb kLogRed{200, 30, 30};
 inline constexpr Rgb kLogGreen{0, 140, 0};
 inline constexpr Rgb kLogBlue{30, 110, 200};
 
-// Who wrote a line: the program itself, or a serving thread reporting the
-// traffic it answered (a request line, an HTTP error).
-enum class LogSource { Program, Traffic };
-
 // A piece of log text in one style. Line breaks inside are CR LF.
 struct LogRun {
   std::string text;

@@ -11,4 +11,9 @@ enum class LogLevel : int {
   Warning = 3,   // failures and refusals
 };
 
+// Who wrote a line: the program about the operator's commands and its own
+// state, or a serving thread about the traffic it answered (a request line,
+// an HTTP error).
+enum class LogSource { Program, Traffic };
+
 }  // namespace qlws
