@@ -16,6 +16,12 @@
 
 namespace qlws::test {
 
+// Queues `event` as a worker of the App's current session would send it.
+inline void send_from_worker(const App& app, CloudEvent event) {
+  const CloudReporter reporter(app.state().cloud_events.sender(), app.state().session);
+  std::visit([&](auto& e) { reporter.send(std::move(e)); }, event);
+}
+
 class AppFixture : public ::testing::Test {
  protected:
   // Creates the directories and the App with `config` (saved first, so the

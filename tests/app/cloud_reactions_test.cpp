@@ -26,7 +26,7 @@ TEST_P(CloudReaction, SetsStatusLogsAndRefreshesTheListView) {
   App& app = make_app();
   app.refresh_list_view();
   write_file(list_file("新.txt"), "[新]\n");  // appears only through the refresh after the event
-  app.state().cloud_events.sender().send(r.event);
+  send_from_worker(app, r.event);
   app.tick();
   ASSERT_FALSE(ui_.cloud_statuses.empty());
   EXPECT_EQ(ui_.cloud_statuses.back().first, r.status);
@@ -98,10 +98,9 @@ using CloudQuotaKept = AppFixture;
 
 TEST_F(CloudQuotaKept, QuotaOfAnEarlierEventStaysWhenALaterOneHasNone) {
   App& app = make_app();
-  const auto events = app.state().cloud_events.sender();
-  events.send(FileSynced{"云端已是最新", std::nullopt, true, CloudQuota{4, 20}});
-  events.send(CloudDeleted{"旧.txt", false, "", std::nullopt});
-  events.send(CloudBusy{});
+  send_from_worker(app, FileSynced{"云端已是最新", std::nullopt, true, CloudQuota{4, 20}});
+  send_from_worker(app, CloudDeleted{"旧.txt", false, "", std::nullopt});
+  send_from_worker(app, CloudBusy{});
   app.tick();
   ASSERT_EQ(ui_.cloud_statuses.size(), 3u);
   EXPECT_EQ(ui_.cloud_statuses[1].first, "云端同步成功 · 已用 4/20");

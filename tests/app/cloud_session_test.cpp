@@ -154,7 +154,7 @@ TEST_F(CloudSession, LogoutWithTheServiceUnreachableStillLogsOut) {
   App& app = make_app(config);
   write_file(list_file("一区.txt"), "[一区]\n");
   seed_cloud_data(paths_.program_dir);
-  app.state().cloud_events.sender().send(FileSynced{"云端已是最新", std::nullopt, true, CloudQuota{2, 20}});
+  send_from_worker(app, FileSynced{"云端已是最新", std::nullopt, true, CloudQuota{2, 20}});
   app.tick();
   ASSERT_EQ(last_cloud_status(), "云端同步成功 · 已用 2/20");
   ASSERT_EQ(ui_.list_rows.size(), 2u);  // the local file and the other cloud list

@@ -14,7 +14,8 @@ TEST(ParseEnvelope, AcceptsTheDocumentedShapes) {
   EXPECT_TRUE(e->data.is_null());
   EXPECT_EQ(e->message, "");
 
-  e = parse_envelope(R"({"success":false,"message":"不行","data":[1,{"a":1,"a":2}],"more":null})");
+  // Unknown members are ignored, also when one occurs twice.
+  e = parse_envelope(R"({"success":false,"message":"不行","data":[1,{"a":1,"a":2}],"more":null,"more":1})");
   ASSERT_TRUE(e) << e.error();
   EXPECT_FALSE(e->success);
   EXPECT_EQ(e->message, "不行");

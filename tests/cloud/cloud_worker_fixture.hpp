@@ -23,7 +23,15 @@ namespace qlws::test {
 
 class CloudWorkerTest : public ::testing::Test {
  protected:
-  CloudWorkerTest() : settings_(cloud_.logged_in_settings()) {}
+  // config.json holds the session the workers run in, as the program's does.
+  CloudWorkerTest() : settings_(cloud_.logged_in_settings()) {
+    AppConfig session;
+    session.cloud_mode = true;
+    session.list_token = settings_.list_token;
+    session.api_base = settings_.api_base;
+    session.cloud_base = settings_.cloud_base;
+    EXPECT_TRUE(save_config(session, program_dir()));
+  }
 
   const std::filesystem::path& program_dir() const { return dir_.path(); }
   std::filesystem::path list_dir() const { return dir_ / "列表目录"; }

@@ -1,6 +1,8 @@
 #include "support/fake_cloud_service.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <charconv>
 #include <chrono>
 #include <map>
@@ -78,6 +80,11 @@ struct FakeCloudService::State {
   bool refuse_uploads = false;
   std::chrono::milliseconds delay{0};
   FakeCloudFault fault = FakeCloudFault::none;
+  std::vector<std::string> to_hold;                        // actions whose next answer is held
+  std::shared_ptr<std::atomic<bool>> gate = make_gate();  // open: held answers go
+  std::size_t held = 0;                                    // answers held since the last release
+
+  static std::shared_ptr<std::atomic<bool>> make_gate() { return std::make_shared<std::atomic<bool>>(false); }
 
   std::string random_hex(int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -219,6 +226,11 @@ struct FakeCloudService::State {
     if (fault == FakeCloudFault::no_data && answer["success"] == true) answer.erase("data");
     FakeResponse response{200, answer.dump(), {{"Content-Type", "application/json; charset=utf-8"}}};
     response.delay = delay;
+    if (const auto it = std::ranges::find(to_hold, name); it != to_hold.end()) {
+      to_hold.erase(it);
+      ++held;
+      response.hold_while = [gate = gate] { return !gate->load(); };
+    }
     return response;
   }
 };
@@ -285,6 +297,30 @@ void FakeCloudService::refuse_uploads(bool on) {
 void FakeCloudService::delay_answers(std::chrono::milliseconds delay) {
   std::lock_guard lock(state_->mutex);
   state_->delay = delay;
+}
+
+void FakeCloudService::hold_next(std::string_view action) {
+  std::lock_guard lock(state_->mutex);
+  state_->to_hold.emplace_back(action);
+}
+
+bool FakeCloudService::wait_until_held(std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->to_hold.empty() && state_->held > 0) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void FakeCloudService::release() {
+  std::lock_guard lock(state_->mutex);
+  state_->gate->store(true);
+  state_->gate = State::make_gate();
+  state_->held = 0;
 }
 
 void FakeCloudService::answer_login_with_token_only(bool on) {

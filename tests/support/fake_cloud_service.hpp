@@ -82,6 +82,16 @@ class FakeCloudService {
   // Every answer waits this long (the server keeps serving others meanwhile).
   void delay_answers(std::chrono::milliseconds delay);
 
+  // A gate for races: the next request of `action` is carried out as usual,
+  // but its answer is held back until release(). Meanwhile the service
+  // answers everything else, so a test can act while a worker waits.
+  void hold_next(std::string_view action);
+  // Waits until every request asked for with hold_next() has arrived and is
+  // held; false when they did not within `limit`.
+  bool wait_until_held(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+  // Lets every held answer go.
+  void release();
+
   FakeHttpServer& http() { return server_; }
 
   struct State;

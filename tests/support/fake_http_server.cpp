@@ -103,11 +103,22 @@ class Session : public std::enable_shared_from_this<Session> {
     if (response.delay.count() > 0) {
       timer_.expires_after(response.delay);
       timer_.async_wait([self = shared_from_this(), response, keep_alive](beast::error_code ec) {
-        if (!ec) self->send(response, keep_alive);
+        if (!ec) self->send_when_released(response, keep_alive);
       });
       return;
     }
-    send(response, keep_alive);
+    send_when_released(response, keep_alive);
+  }
+
+  void send_when_released(const FakeResponse& r, bool keep_alive) {
+    if (!r.hold_while || !r.hold_while()) {
+      send(r, keep_alive);
+      return;
+    }
+    timer_.expires_after(std::chrono::milliseconds(2));
+    timer_.async_wait([self = shared_from_this(), r, keep_alive](beast::error_code ec) {
+      if (!ec) self->send_when_released(r, keep_alive);
+    });
   }
 
   void send(const FakeResponse& r, bool keep_alive) {

@@ -26,6 +26,9 @@ struct FakeResponse {
   std::string body;
   FakeHeaders headers;  // added after the server's own Content-Length
   std::chrono::milliseconds delay{0};  // wait this long before answering
+  // Answer only once this returns false (asked on the server's thread every
+  // few milliseconds, after the delay); other requests are served meanwhile.
+  std::function<bool()> hold_while;
   bool never_answer = false;           // keep the connection open and say nothing
   // Announce the whole body but send only this many bytes of it, then close.
   std::optional<std::size_t> cut_after;

@@ -1,6 +1,6 @@
 // Strict reading of the service's answers. nlohmann's DOM keeps the last of
-// two equal member names without a word, so the envelope's top-level names
-// are watched while it is parsed; the records inside `data` are read from the
+// two equal member names without a word, so the envelope's own top-level
+// names are watched while it is parsed; the records inside `data` are read from the
 // DOM, where a repeated name has already been settled.
 #include "cloud/client/api_records.hpp"
 
@@ -76,7 +76,9 @@ std::string parser_message(const nlohmann::json::exception& e) {
   return std::string(text);
 }
 
-// Watches the member names of the outermost object while it is parsed.
+// Watches the envelope's own member names in the outermost object while it
+// is parsed. A member the program does not know is ignored, also when it
+// occurs twice.
 class TopLevelNames {
  public:
   bool on_event(CloudJson::parse_event_t event, const CloudJson& parsed) {
@@ -92,7 +94,8 @@ class TopLevelNames {
       case CloudJson::parse_event_t::key:
         if (depth_ == 1 && duplicate_.empty()) {
           const auto& key = parsed.get_ref<const std::string&>();
-          if (!seen_.insert(key).second) duplicate_ = key;
+          const bool known = key == "success" || key == "message" || key == "data";
+          if (known && !seen_.insert(key).second) duplicate_ = key;
         }
         break;
       case CloudJson::parse_event_t::value:

@@ -45,8 +45,9 @@ struct UpsertData {
 using MineItem = RemoteListItem;
 
 // Parses a whole answer body as an envelope: one JSON object with nothing but
-// white space around it, no member twice, `success` a boolean, `message` (when
-// present) a string. The error is the parser's message.
+// white space around it, none of `success`, `message` and `data` twice,
+// `success` a boolean, `message` (when present) a string. Other members are
+// ignored, repeated or not. The error is the parser's message.
 [[nodiscard]] Result<ApiEnvelope> parse_envelope(std::string_view text);
 
 // Parses text as any JSON value; the error is the parser's message.

@@ -7,7 +7,7 @@
 namespace qlws {
 
 void delete_cloud_copy(const CloudSettings& settings, const std::filesystem::path& program_dir,
-                       const std::string& name, const CloudEventSender& events) {
+                       const std::string& name, const CloudReporter& events) {
   CloudDeleted outcome{name, false, {}, std::nullopt};
   const CloudMap map = read_cloud_map(program_dir);
   if (const auto entry = map.find(name); entry != map.end()) {
@@ -27,7 +27,7 @@ void delete_cloud_copy(const CloudSettings& settings, const std::filesystem::pat
 }
 
 void delete_cloud_list(const CloudSettings& settings, const std::filesystem::path& program_dir,
-                       std::uint64_t id, const std::string& name, const CloudEventSender& events) {
+                       std::uint64_t id, const std::string& name, const CloudReporter& events) {
   CloudDeleted outcome{name, false, {}, std::nullopt};
   if (auto deleted = list_delete(settings, id)) {
     remove_cloud_entries_of(program_dir, id);

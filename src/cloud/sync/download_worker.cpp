@@ -33,8 +33,8 @@ Result<std::string> download(const CloudSettings& settings, const std::filesyste
 
   auto written = write_free_list_file(list_dir, wanted, *content);
   if (!written) return fail(std::move(written.error()));
-  put_cloud_entry(program_dir, *written,
-                  CloudEntry{id, access_suffix, content_fingerprint(*content), unix_now_seconds()});
+  put_cloud_entry(program_dir, *written, CloudEntry{id, access_suffix, content_fingerprint(*content), unix_now_seconds()},
+                  *resolve_list_path(list_dir, *written));
   return std::move(*written);
 }
 
@@ -42,7 +42,7 @@ Result<std::string> download(const CloudSettings& settings, const std::filesyste
 
 void download_cloud_list(const CloudSettings& settings, const std::filesystem::path& program_dir,
                          const std::filesystem::path& list_dir, std::uint64_t id, const std::string& name,
-                         const std::string& access_suffix, const CloudEventSender& events) {
+                         const std::string& access_suffix, const CloudReporter& events) {
   auto written = download(settings, program_dir, list_dir, id, name, access_suffix);
   Downloaded outcome{name, !written, written ? std::move(*written) : std::move(written.error()), std::nullopt};
   // The remote cache is not refreshed: the download changed nothing in the cloud.

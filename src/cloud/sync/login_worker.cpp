@@ -7,7 +7,7 @@
 namespace qlws {
 
 void login_worker(const CloudSettings& settings, const std::string& username, const std::string& password,
-                  const CloudEventSender& events) {
+                  const CloudReporter& events) {
   auto login = list_login(settings, username, password);
   if (!login) {
     events.send(LoginFailed{std::move(login.error())});

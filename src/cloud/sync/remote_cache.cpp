@@ -9,7 +9,7 @@ namespace qlws {
 void refresh_remote_cache(const CloudSettings& settings, const std::filesystem::path& program_dir) {
   auto mine = fetch_mine(settings);
   if (!mine) return;
-  replace_remote_cache(program_dir, std::move(mine->items));
+  replace_remote_cache(program_dir, settings.list_token, std::move(mine->items));
 }
 
 std::optional<CloudQuota> fetch_quota(const CloudSettings& settings) {

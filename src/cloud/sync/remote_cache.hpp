@@ -12,8 +12,9 @@
 
 namespace qlws {
 
-// list_mine, and on success the file's remote_cache replaced by its items.
-// A failure changes nothing and is not reported.
+// list_mine, and on success the file's remote_cache replaced by its items,
+// unless the file's session has ended meanwhile (its token is no longer
+// settings.list_token). A failure changes nothing and is not reported.
 void refresh_remote_cache(const CloudSettings& settings, const std::filesystem::path& program_dir);
 
 // (total of list_mine, 20); nothing without a token or when list_mine fails.

@@ -8,6 +8,7 @@
 #include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/prepare_upload.hpp"
 #include "common/time/utc8.hpp"
+#include "list_files/list_names.hpp"
 
 namespace qlws {
 
@@ -41,11 +42,16 @@ SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path&
       !entry->second.access_suffix.empty()) {
     return SyncResult{key, "云端已是最新", cloud_list_url(settings.cloud_base, entry->second.access_suffix), true};
   }
+  // What the decision below rests on: a write back is dropped when the map or
+  // the file changed in the meantime (see cloud_map_store.hpp).
+  const std::optional<CloudEntry> basis =
+      entry == map.end() ? std::nullopt : std::optional<CloudEntry>(entry->second);
+  const std::filesystem::path local_file = *resolve_list_path(list_dir, key);  // prepare_upload resolved it
 
   std::optional<std::uint64_t> update_id;
   bool adopted = false;
-  if (entry != map.end()) {
-    update_id = entry->second.id;
+  if (basis) {
+    update_id = basis->id;
   } else if (auto found = adoptable(settings, upload->cloud_name)) {
     map.insert_or_assign(key, *found);
     update_id = found->id;
@@ -57,13 +63,13 @@ SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path&
   if (!answer) {
     // An adopted entry stays, so the next run updates that list instead of
     // creating a second one of the same name.
-    if (adopted) put_cloud_entry(program_dir, key, map.at(key));
+    if (adopted) put_cloud_entry_if(program_dir, key, basis, map.at(key), local_file);
     return refused(name, std::move(answer.error()));
   }
 
   const CloudEntry synced{answer->id, answer->access_suffix, upload->fingerprint, unix_now_seconds()};
   map.insert_or_assign(key, synced);
-  put_cloud_entry(program_dir, key, synced);
+  put_cloud_entry_if(program_dir, key, basis, synced, local_file);
   std::string address = answer->cloud_url.empty() ? cloud_list_url(settings.cloud_base, answer->access_suffix)
                                                   : answer->cloud_url;
   return SyncResult{key, "已同步到云端", std::move(address), true};

@@ -22,7 +22,7 @@ bool rejects_token(std::string_view message) {
 }  // namespace
 
 void sync_all(const CloudSettings& settings, const std::filesystem::path& program_dir,
-              const std::filesystem::path& list_dir, const CloudEventSender& events) {
+              const std::filesystem::path& list_dir, const CloudReporter& events) {
   SyncFinished outcome;
   auto catalogue = scan_catalogue(list_dir);
   if (!catalogue) {
@@ -52,7 +52,7 @@ void sync_all(const CloudSettings& settings, const std::filesystem::path& progra
 
 void sync_one(const CloudSettings& settings, const std::filesystem::path& program_dir,
               const std::filesystem::path& list_dir, const std::string& name,
-              const CloudEventSender& events) {
+              const CloudReporter& events) {
   CloudMap map = read_cloud_map(program_dir);
   SyncResult result = sync_file(settings, program_dir, list_dir, name, map);
   refresh_remote_cache(settings, program_dir);

@@ -168,14 +168,19 @@ class App {
   void apply_stopped(const ServiceStopped& event);
   void apply_visit(const ServiceVisit& event);
   void apply_cloud_event(CloudEvent& event);
-  void apply_cloud_result(const CloudBusy& event);
-  void apply_cloud_result(const LoginSucceeded& event);
-  void apply_cloud_result(const LoginFailed& event);
-  void apply_cloud_result(const SyncFinished& event);
-  void apply_cloud_result(const FileSynced& event);
-  void apply_cloud_result(const CloudDeleted& event);
-  void apply_cloud_result(const Downloaded& event);
+  // `current`: the event belongs to the session of now (see SessionId).
+  void apply_cloud_result(const CloudBusy& event, bool current);
+  void apply_cloud_result(const LoginSucceeded& event, bool current);
+  void apply_cloud_result(const LoginFailed& event, bool current);
+  void apply_cloud_result(const SyncFinished& event, bool current);
+  void apply_cloud_result(const FileSynced& event, bool current);
+  void apply_cloud_result(const CloudDeleted& event, bool current);
+  void apply_cloud_result(const Downloaded& event, bool current);
+  void report_sync_finished(const SyncFinished& event, bool current);
+  void set_cloud_status_if(bool current, CloudStatus status);
   void report_worker_start(const Status& started);
+  // The sender for a worker started now, stamped with the current session.
+  CloudReporter cloud_reporter() const;
   // Logged out, locally: session fields, cached cloud lists and quota gone.
   void end_session();
 

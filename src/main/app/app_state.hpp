@@ -48,6 +48,9 @@ struct AppState {
 
   CloudStatus cloud_status = CloudStatus::Idle;
   std::optional<CloudQuota> quota;  // unknown at start and after logout
+  SessionId session = 1;            // a new one with every login and logout
+  bool sync_all_running = false;    // a sync_all worker has not reported yet
+  bool sync_all_again = false;      // a sync_all was asked for meanwhile
 
   ViewMode view_mode = ViewMode::Lists;
   std::vector<ListRow> list_rows;

@@ -43,7 +43,7 @@ void App::download_cloud_list(RemoteListItem item) {
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(&qlws::download_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, state_.paths.list_dir, item.id, item.name,
-                                   item.access_suffix, state_.cloud_events.sender()));
+                                   item.access_suffix, cloud_reporter()));
 }
 
 void App::delete_cloud_list(RemoteListItem item) {
@@ -53,7 +53,7 @@ void App::delete_cloud_list(RemoteListItem item) {
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(&qlws::delete_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, item.id, item.name,
-                                   state_.cloud_events.sender()));
+                                   cloud_reporter()));
 }
 
 }  // namespace qlws

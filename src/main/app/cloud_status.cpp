@@ -35,26 +35,36 @@ void App::report_worker_start(const Status& started) {
   if (!started) log_.append(LogLevel::Warning, started.error());
 }
 
+CloudReporter App::cloud_reporter() const { return CloudReporter(state_.cloud_events.sender(), state_.session); }
+
 void App::start_sync_all() {
   if (!logged_in() || state_.exiting) return;
+  // Two runs at once would both create the cloud copy of a new file: a
+  // request while one runs gets one more run after it.
+  if (state_.sync_all_running) {
+    state_.sync_all_again = true;
+    return;
+  }
   set_cloud_status(CloudStatus::Busy);
-  state_.cloud_events.sender().send(CloudBusy{});
-  report_worker_start(start_worker(sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
-                                   state_.paths.list_dir, state_.cloud_events.sender()));
+  cloud_reporter().send(CloudBusy{});
+  const Status started = start_worker(sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
+                                      state_.paths.list_dir, cloud_reporter());
+  state_.sync_all_running = started.has_value();
+  report_worker_start(started);
 }
 
 void App::start_sync_one(const std::string& rel_name) {
   if (!logged_in() || state_.exiting) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(sync_one, cloud_settings_of(state_.config), state_.paths.program_dir,
-                                   state_.paths.list_dir, rel_name, state_.cloud_events.sender()));
+                                   state_.paths.list_dir, rel_name, cloud_reporter()));
 }
 
 void App::start_delete_cloud_copy(const std::string& rel_name) {
   if (state_.exiting) return;
   set_cloud_status(CloudStatus::Busy);
   report_worker_start(start_worker(delete_cloud_copy, cloud_settings_of(state_.config),
-                                   state_.paths.program_dir, rel_name, state_.cloud_events.sender()));
+                                   state_.paths.program_dir, rel_name, cloud_reporter()));
 }
 
 }  // namespace qlws

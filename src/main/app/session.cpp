@@ -55,6 +55,7 @@ void App::apply_login(const LoginSucceeded& event) {
   config.token_expire_at = event.expire_at;
   config.cloud_mode = true;
   if (trim_white_space(config.api_base).empty()) config.api_base = default_api_base();
+  ++state_.session;  // what workers of the previous session report no longer acts
   (void)save_config(config, state_.paths.program_dir);
   ui_.set_login_button("已登录");
   ui_.bring_to_front();
@@ -71,6 +72,7 @@ void App::apply_login_failure(const std::string& message) {
 }
 
 void App::end_session() {
+  ++state_.session;  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
   (void)save_config(state_.config, state_.paths.program_dir);
   // save_config carries the file's cache over, so the cache that goes with

@@ -123,6 +123,11 @@ StartupConfig load_config_at_start(const std::filesystem::path& program_dir);
 [[nodiscard]] Status update_config_file(const std::filesystem::path& program_dir,
                           const std::function<void(AppConfig&)>& change);
 
+// update_config_file for a change that may find nothing to do: `change`
+// returns whether it changed anything, and the file is written only then.
+[[nodiscard]] Status update_config_file_if(const std::filesystem::path& program_dir,
+                                           const std::function<bool(AppConfig&)>& change);
+
 // The pretty JSON text of a configuration, exactly as written to disk
 // (the token member holds `stored_token`, the already protected form).
 std::string config_to_json_text(const AppConfig& config, std::string_view stored_token);

@@ -206,8 +206,8 @@ Status save_config(const AppConfig& config, const std::filesystem::path& program
   return status;
 }
 
-Status update_config_file(const std::filesystem::path& program_dir,
-                          const std::function<void(AppConfig&)>& change) {
+Status update_config_file_if(const std::filesystem::path& program_dir,
+                             const std::function<bool(AppConfig&)>& change) {
   PendingWarning warning;
   Status status;
   {
@@ -215,13 +215,18 @@ Status update_config_file(const std::filesystem::path& program_dir,
     FileState file;
     AppConfig config = load_locked(program_dir, file, warning);
     status = readable(file);
-    if (status) {
-      change(config);
-      status = write_locked(config, program_dir, file, warning);
-    }
+    if (status && change(config)) status = write_locked(config, program_dir, file, warning);
   }
   report_secret_warning(warning);
   return status;
+}
+
+Status update_config_file(const std::filesystem::path& program_dir,
+                          const std::function<void(AppConfig&)>& change) {
+  return update_config_file_if(program_dir, [&](AppConfig& config) {
+    change(config);
+    return true;
+  });
 }
 
 }  // namespace qlws
