@@ -97,10 +97,18 @@ std::optional<std::string> real_relative_name(const FoundFile& found, const fs::
   std::optional<fs::path>& real_root = options.memory ? options.memory->real_root : local_root;
   if (!real_root) real_root = real_directory_path(root);
   if (!real_root) return std::nullopt;
-  const fs::path relative = real_file->lexically_relative(*real_root);
-  // Reached through a link that leads out of the root: the request's spelling stays.
-  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-  std::string name = path_to_utf8(relative);
+  // Both names come from the file system, spelled alike: the root's is a
+  // prefix of the file's unless a link led out of the root, and then the
+  // request's spelling stays.
+  const auto is_separator = [](auto c) { return c == fs::path::preferred_separator || c == '/'; };
+  const auto& file_name = real_file->native();
+  auto root_name = real_root->native();
+  while (!root_name.empty() && is_separator(root_name.back())) root_name.pop_back();
+  if (file_name.size() <= root_name.size() + 1 || !file_name.starts_with(root_name) ||
+      !is_separator(file_name[root_name.size()])) {
+    return std::nullopt;
+  }
+  std::string name = path_to_utf8(fs::path(file_name.substr(root_name.size() + 1)));
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
