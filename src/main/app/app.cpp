@@ -108,6 +108,7 @@ void App::tick() {
     // busy server must not hold up the answers on a one-core machine.
     if (++applied % 256 == 0) std::this_thread::yield();
   }
+  show_visit_counts();
   if (visited) (void)save_config(state_.config, state_.paths.program_dir);
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,6 +169,7 @@ class App {
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
   void apply_visit(const ServiceVisit& event);
+  void show_visit_counts();
   void apply_cloud_event(CloudEvent& event);
   // `current`: the event belongs to the session of now (see SessionId).
   void apply_cloud_result(const CloudBusy& event, bool current);
@@ -201,6 +204,9 @@ class App {
 
   Ui& ui_;
   ExitAwareDialogs dialogs_{*this};
+  // Rows whose visit cell changed in this tick (list row → its count).
+  std::map<std::size_t, std::uint64_t> visited_list_rows_;
+  std::set<std::size_t> visited_site_rows_;
   AppOptions options_;
   std::optional<std::string> config_warning_;
   AppState state_;

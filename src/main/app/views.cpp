@@ -102,7 +102,7 @@ void App::apply_visit(const ServiceVisit& event) {
     for (std::size_t row = 0; row < state_.list_rows.size(); ++row) {
       const auto* local = std::get_if<LocalListRow>(&state_.list_rows[row]);
       if (local && list_visit_key(local->rel_name) == key) {
-        ui_.set_list_cell(row, kVisitColumn, std::to_string(count));
+        visited_list_rows_[row] = count;
         break;
       }
     }
@@ -115,10 +115,22 @@ void App::apply_visit(const ServiceVisit& event) {
   if (state_.view_mode != ViewMode::Sites) return;
   for (std::size_t row = 0; row < state_.site_rows.size(); ++row) {
     if (state_.site_rows[row] == site) {
-      ui_.set_site_cell(row, kVisitColumn, std::to_string(state_.config.site_visit_total(site)));
+      visited_site_rows_.insert(row);
       break;
     }
   }
+}
+
+void App::show_visit_counts() {
+  // A busy server brings thousands of visits a tick; each cell is written once.
+  for (const auto& [row, count] : visited_list_rows_) ui_.set_list_cell(row, kVisitColumn, std::to_string(count));
+  for (std::size_t row : visited_site_rows_) {
+    if (row < state_.site_rows.size()) {
+      ui_.set_site_cell(row, kVisitColumn, std::to_string(state_.config.site_visit_total(state_.site_rows[row])));
+    }
+  }
+  visited_list_rows_.clear();
+  visited_site_rows_.clear();
 }
 
 }  // namespace qlws

@@ -145,6 +145,7 @@ void ActivityLog::write_welcome() {
   links_.push_back({user_group_url(), group.first, group.second});
   insert_styled("\r\n", kLogBlue, false);
   has_welcome_ = first;
+  if (has_welcome_ && view_) view_->log_pinned(entries_.front().length);
 }
 
 std::optional<std::string> ActivityLog::link_at(std::size_t position) const {

@@ -51,6 +51,8 @@ class LogView {
   virtual void log_inserted(const LogRun& run) = 0;
   // The first `characters` after the first `keep` characters were dropped.
   virtual void log_trimmed(std::size_t keep, std::size_t characters) = 0;
+  // The first `characters` (the welcome line, with the links) stay for good.
+  virtual void log_pinned(std::size_t /*characters*/) {}
 };
 
 // Colour of a level-0..2 line by its keywords: failure words first, then

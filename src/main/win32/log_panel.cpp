@@ -1,7 +1,8 @@
 #include "main/win32/log_panel.hpp"
 
-#include <windows.h>
 #include <richedit.h>
+
+#include <algorithm>
 
 #include "main/win32/wide.hpp"
 
@@ -9,7 +10,7 @@ namespace qlws::win {
 
 namespace {
 
-// Far above what the log model keeps; the model's cap bounds the panel.
+// Far above what the panel keeps.
 constexpr LPARAM kTextLimit = 64 * 1024 * 1024;
 
 bool same_style(const LogRun& a, const LogRun& b) { return a.colour == b.colour && a.underline == b.underline; }
@@ -19,46 +20,7 @@ void select(HWND panel, std::size_t start, std::size_t end) {
   SendMessageW(panel, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-// `text` without the characters [from, from + count), counted as the panel
-// counts them (a CR LF is one).
-std::string erase_characters(const std::string& text, std::size_t from, std::size_t count) {
-  const std::wstring units = wide(text);
-  std::wstring kept;
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const bool crlf = units[i] == L'\r' && i + 1 < units.size() && units[i + 1] == L'\n';
-    const bool removed = position >= from && position < from + count;
-    if (!removed) {
-      kept += units[i];
-      if (crlf) kept += units[i + 1];
-    }
-    if (crlf) ++i;
-    ++position;
-  }
-  return narrow(kept);
-}
-
-// Removes the characters [from, from + count) of the runs' text taken
-// together. Trimming removes whole log entries, so this drops whole runs;
-// a run that is cut is cut by characters.
-void erase_from_runs(std::vector<LogRun>& runs, std::size_t from, std::size_t count) {
-  std::size_t start = 0;
-  std::vector<LogRun> kept;
-  for (LogRun& run : runs) {
-    const std::size_t length = panel_length(run.text);
-    const std::size_t end = start + length;
-    if (end <= from || start >= from + count) {
-      kept.push_back(std::move(run));
-    } else if (start < from || end > from + count) {
-      const std::size_t cut_from = from > start ? from - start : 0;
-      const std::size_t cut_to = std::min(end, from + count) - start;
-      run.text = erase_characters(run.text, cut_from, cut_to - cut_from);
-      kept.push_back(std::move(run));
-    }
-    start = end;
-  }
-  runs = std::move(kept);
-}
+bool ends_line(const std::string& text) { return text.ends_with("\r\n") || text.ends_with("\r"); }
 
 }  // namespace
 
@@ -68,31 +30,41 @@ void LogPanel::attach(HWND panel) {
   SendMessageW(panel_, EM_SETUNDOLIMIT, 0, 0);  // read-only: an undo buffer would only grow
 }
 
+void LogPanel::add_run(std::deque<Line>& lines, const LogRun& run) {
+  if (lines.empty() || lines.back().closed) lines.emplace_back();
+  Line& line = lines.back();
+  line.length += panel_length(run.text);
+  line.closed = ends_line(run.text);
+  line.runs.push_back(run);
+}
+
 bool LogPanel::inserted(const LogRun& run) {
-  pending_.push_back(run);
+  // More lines than a flush shows: the oldest waiting one goes now, so a
+  // flood costs neither memory nor copying (a waiting head is never dropped).
+  const std::size_t keep_first = head_pending_ ? 1 : 0;
+  if (panel_ && (pending_.empty() || pending_.back().closed) &&
+      pending_.size() >= kMaxLinesPerFlush + keep_first) {
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(keep_first));
+    ++left_out_;
+  }
+  add_run(pending_, run);
   if (flush_requested_) return false;
   flush_requested_ = true;
   return true;
 }
 
-void LogPanel::trimmed(std::size_t keep, std::size_t characters) {
-  // The kept head (the welcome line) is the same for every trim; if it ever
-  // were not, the trims so far are applied first.
-  if (trim_ != 0 && keep != trim_keep_) flush();
-  trim_keep_ = keep;
-  trim_ += characters;
+void LogPanel::pinned(std::size_t characters) {
+  // The head is the welcome line, the first the log wrote; it is on its way
+  // to the panel (or there already when the panel was filled).
+  head_ = characters;
+  head_pending_ = shown_.empty() && text_length() == 0;
 }
 
 std::size_t LogPanel::text_length() const {
+  if (!panel_) return 0;
   GETTEXTLENGTHEX request{GTL_NUMCHARS | GTL_PRECISE, 1200};
   const LRESULT length = SendMessageW(panel_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&request), 0);
   return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
-void LogPanel::remove(std::size_t start, std::size_t end) {
-  if (end <= start) return;
-  select(panel_, start, end);
-  SendMessageW(panel_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
 void LogPanel::append(const std::vector<LogRun>& runs) {
@@ -115,23 +87,58 @@ void LogPanel::append(const std::vector<LogRun>& runs) {
   }
 }
 
+void LogPanel::trim_top() {
+  // Everything after a removed line moves, which the control pays for with
+  // its whole length: lines go in chunks, seldom.
+  if (shown_.size() <= kMaxLines + kTrimChunk) return;
+  std::size_t characters = 0;
+  while (shown_.size() > kMaxLines) {
+    characters += shown_.front();
+    shown_.pop_front();
+  }
+  select(panel_, head_, head_ + characters);
+  SendMessageW(panel_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
 void LogPanel::flush() {
   flush_requested_ = false;
-  if (!panel_ || !has_pending()) return;
-  std::vector<LogRun> runs = std::move(pending_);
+  if (!panel_ || pending_.empty()) return;
+  std::deque<Line> lines = std::move(pending_);
   pending_.clear();
-  SendMessageW(panel_, WM_SETREDRAW, FALSE, 0);
-  if (trim_ != 0) {
-    // The trims remove [keep, keep + trim) of the panel's text followed by
-    // the pending runs: first from the panel, the rest from the runs (a batch
-    // larger than the log keeps loses its own oldest lines too).
-    const std::size_t in_panel = text_length();
-    const std::size_t end = trim_keep_ + trim_;
-    if (in_panel > trim_keep_) remove(trim_keep_, std::min(end, in_panel));
-    const std::size_t runs_from = std::max(in_panel, trim_keep_);
-    if (end > runs_from) erase_from_runs(runs, runs_from - in_panel, end - runs_from);
-    trim_ = 0;
+  // A line still being written stays for the next flush.
+  if (!lines.back().closed) {
+    pending_.push_back(std::move(lines.back()));
+    lines.pop_back();
   }
+  std::vector<LogRun> runs;
+  if (head_pending_ && !lines.empty()) {
+    // The welcome line: its runs go in whole, ahead of any limit.
+    std::size_t taken = 0;
+    while (!lines.empty() && taken < head_) {
+      taken += lines.front().length;
+      runs.insert(runs.end(), lines.front().runs.begin(), lines.front().runs.end());
+      lines.pop_front();
+    }
+    head_pending_ = false;
+  }
+  std::size_t left_out = left_out_;
+  left_out_ = 0;
+  if (left_out > 0 || lines.size() > kMaxLinesPerFlush) {
+    const std::size_t more = lines.size() > kMaxLinesPerFlush - 1 ? lines.size() - (kMaxLinesPerFlush - 1) : 0;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(more));
+    left_out += more;
+    Line note;
+    note.runs.push_back({"……日志过多，此处略去 " + std::to_string(left_out) + " 行……\r\n", kLogBlue, false});
+    note.length = panel_length(note.runs.back().text);
+    lines.push_front(std::move(note));
+  }
+  for (Line& line : lines) {
+    runs.insert(runs.end(), std::make_move_iterator(line.runs.begin()), std::make_move_iterator(line.runs.end()));
+    shown_.push_back(line.length);
+  }
+  if (runs.empty()) return;
+  SendMessageW(panel_, WM_SETREDRAW, FALSE, 0);
+  trim_top();
   append(runs);
   const std::size_t end = text_length();
   select(panel_, end, end);
@@ -144,10 +151,30 @@ void LogPanel::flush() {
 void LogPanel::fill(const std::vector<LogRun>& runs) {
   if (!panel_) return;
   pending_.clear();
-  trim_ = 0;
+  shown_.clear();
+  left_out_ = 0;
   SendMessageW(panel_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-  pending_ = runs;
-  flush();
+  std::deque<Line> lines;
+  for (const LogRun& run : runs) add_run(lines, run);
+  std::vector<LogRun> all;
+  for (std::size_t taken = 0; head_ > 0 && taken < head_ && !lines.empty(); lines.pop_front()) {
+    taken += lines.front().length;
+    all.insert(all.end(), lines.front().runs.begin(), lines.front().runs.end());
+  }
+  head_pending_ = false;
+  // Only the newest lines: the older ones would go at the first trim. This
+  // happens once, when the window is built, so it is one batch whatever its size.
+  while (lines.size() > kMaxLines) lines.pop_front();
+  for (const Line& line : lines) {
+    all.insert(all.end(), line.runs.begin(), line.runs.end());
+    shown_.push_back(line.length);
+  }
+  SendMessageW(panel_, WM_SETREDRAW, FALSE, 0);
+  append(all);
+  SendMessageW(panel_, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(panel_, WM_VSCROLL, SB_BOTTOM, 0);
+  InvalidateRect(panel_, nullptr, TRUE);
+  flush_requested_ = false;
 }
 
 std::optional<std::size_t> LogPanel::position_at(POINT at) const {

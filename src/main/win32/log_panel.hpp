@@ -1,13 +1,21 @@
-// The activity log's rich-edit panel. Runs and trims from the log model are
-// collected and applied in one batch per tick: the trimmed text leaves the top
-// in one piece, each run of one style goes in with one insertion, redrawing is
-// off during the batch and the panel scrolls once at the end. Character
-// positions in the panel stay those of the model, so its link ranges hold.
+// The activity log's rich-edit panel. It shows the welcome line (kept for
+// good: its links) and the newest lines of the log model, applied in one
+// batch per tick: each run of one style goes in with one insertion, redrawing
+// is off during the batch and the panel scrolls once at the end.
+//
+// A rich edit costs time for every line it takes and for everything after a
+// removed line, so the panel is kept short and a tick shows a bounded number
+// of lines: it holds the newest kMaxLines lines (trimmed from the top in
+// chunks of kTrimChunk), and when more than kMaxLinesPerFlush lines came
+// since the last tick (a flood of requests), it shows the newest of them
+// after one line that says how many were left out. The log model keeps them
+// all; the window stays responsive whatever the load.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -17,6 +25,10 @@ namespace qlws::win {
 
 class LogPanel {
  public:
+  static constexpr std::size_t kMaxLines = 1000;
+  static constexpr std::size_t kTrimChunk = 100;
+  static constexpr std::size_t kMaxLinesPerFlush = 50;
+
   // Takes the created rich-edit control (before any run is applied).
   void attach(HWND panel);
   HWND handle() const { return panel_; }
@@ -24,25 +36,38 @@ class LogPanel {
   // Takes a run; true for the first one since the last flush (the caller
   // then asks for a flush once the current command is done).
   bool inserted(const LogRun& run);
-  void trimmed(std::size_t keep, std::size_t characters);
-  bool has_pending() const { return !pending_.empty() || trim_ != 0; }
+  // The log's first `characters` stay for good (the welcome line).
+  void pinned(std::size_t characters);
   // Applies what came since the last flush; nothing without a panel.
   void flush();
-  // Replaces the panel's text with `runs` (a panel made after lines were logged).
+  // Replaces the panel's text with the newest of `runs` (a panel made after
+  // lines were logged).
   void fill(const std::vector<LogRun>& runs);
 
-  // The character at a point of the panel's client area.
+  // The character at a point of the panel's client area. The pinned head
+  // (where the links are) is at the same positions as in the log model.
   std::optional<std::size_t> position_at(POINT point) const;
+  // Lines in the panel after the pinned head.
+  std::size_t line_count() const { return shown_.size(); }
 
  private:
+  struct Line {
+    std::vector<LogRun> runs;
+    std::size_t length = 0;  // characters as the panel counts them
+    bool closed = false;     // ends with a line break
+  };
+
+  static void add_run(std::deque<Line>& lines, const LogRun& run);
   std::size_t text_length() const;
-  void remove(std::size_t start, std::size_t end);
   void append(const std::vector<LogRun>& runs);
+  void trim_top();
 
   HWND panel_ = nullptr;
-  std::vector<LogRun> pending_;
-  std::size_t trim_keep_ = 0;
-  std::size_t trim_ = 0;
+  std::deque<Line> pending_;
+  std::size_t left_out_ = 0;  // lines dropped from pending_ since the last flush
+  std::deque<std::size_t> shown_;  // lengths of the lines after the head
+  std::size_t head_ = 0;           // characters of the pinned head
+  bool head_pending_ = false;      // the next lines to arrive are the head
   bool flush_requested_ = false;
 };
 

@@ -87,8 +87,6 @@ void Win32Ui::log_inserted(const LogRun& run) {
   }
 }
 
-void Win32Ui::log_trimmed(std::size_t keep, std::size_t characters) {
-  window_.log_panel().trimmed(keep, characters);
-}
+void Win32Ui::log_pinned(std::size_t characters) { window_.log_panel().pinned(characters); }
 
 }  // namespace qlws::win

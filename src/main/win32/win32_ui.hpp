@@ -53,7 +53,9 @@ class Win32Ui final : public Ui {
   std::string hint_line() override;
   void tick_done() override;
   void log_inserted(const LogRun& run) override;
-  void log_trimmed(std::size_t keep, std::size_t characters) override;
+  // The panel keeps fewer lines than the log model and trims on its own.
+  void log_trimmed(std::size_t, std::size_t) override {}
+  void log_pinned(std::size_t characters) override;
 
  private:
   MainWindow& window_;

@@ -55,13 +55,16 @@ class ControlSocket : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
+  // Ends the program's side: the stand-in stops asking before the server goes.
+  void stop() {
     if (ui_thread_.joinable()) {
       ui_thread_.request_stop();
       ui_thread_.join();
     }
     server_.reset();
   }
+
+  void TearDown() override { stop(); }
 
   ClientRun client(const std::vector<std::string>& words, const std::filesystem::path& dir) {
     std::ostringstream out, err;
@@ -92,7 +95,7 @@ TEST_F(ControlSocket, CarriesTheWordsAndTheAnswerAndItsStatus) {
   EXPECT_EQ(client({"login", "名"}).out, "收到 [login][名]\n密码 秘 密\n");
   EXPECT_EQ(client({"login", "名", "口令"}).out, "收到 [login][名][口令]\n");
 
-  server_.reset();
+  stop();
   EXPECT_FALSE(std::filesystem::exists(socket_path())) << "removed when the program ends";
 }
 

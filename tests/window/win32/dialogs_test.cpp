@@ -111,5 +111,37 @@ TEST_F(DialogTest, ExitFromTheTrayWhileAConfirmationIsOpen) {
   EXPECT_EQ(win::run_message_loop(), 0);
 }
 
+TEST_F(DialogTest, LoginDialogRefusesAnEmptyNameAndReturnsWhatWasTyped) {
+  start();
+  DialogAnswers answers;
+  bool focus_on_name = false;
+  answers.act("云端登录", [&](HWND dialog) {
+    HWND name = GetDlgItem(dialog, 10);
+    HWND password = GetDlgItem(dialog, 11);
+    focus_on_name = GetFocus() == name;
+    EXPECT_EQ(win::window_text(name), "旧账号");
+    EXPECT_EQ(SendMessageW(password, EM_GETPASSWORDCHAR, 0, 0), L'*');
+    // Only spaces as the name: the dialog says so and stays open.
+    SetWindowTextW(name, L"   ");
+    SetWindowTextW(password, L" secret ");
+    answers.press("云端登录", 1);
+    answers.act("云端登录", [name](HWND still_open) {
+      SetWindowTextW(name, L"  新账号 ");
+      PostMessageW(still_open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const auto input = program_->ui().ask_login("旧账号");
+  ASSERT_TRUE(input.has_value());
+  EXPECT_EQ(input->username, "新账号");
+  EXPECT_EQ(input->password, " secret ");  // as typed
+  EXPECT_TRUE(focus_on_name);
+  EXPECT_EQ(answers.answered(), 3u);
+
+  answers.act("云端登录", [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); });
+  EXPECT_EQ(program_->ui().ask_login(""), std::nullopt);
+  EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
 }  // namespace
 }  // namespace qlws::test

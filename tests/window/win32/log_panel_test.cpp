@@ -92,36 +92,44 @@ TEST_F(LogPanelTest, LinesSitAtTheModelsPositionsInTheirColours) {
 
 TEST_F(LogPanelTest, HoldsMoreThanAnEditControlsDefaultLimit) {
   start();
-  const std::string long_line(40'000, 'a');
-  const auto [start, end] = logged(app(), LogLevel::Info, "长" + long_line + "尾");
+  const std::string long_line(900, 'a');
+  std::pair<std::size_t, std::size_t> last;
+  for (int i = 0; i < 40; ++i) last = logged(app(), LogLevel::Info, "长" + long_line + "尾" + std::to_string(i));
   flush();
   EXPECT_EQ(panel_size(panel()), app().log().length());
   EXPECT_GT(panel_size(panel()), 32'767u);
-  EXPECT_EQ(panel_text(panel(), end - 2, end), "尾\r");
+  EXPECT_EQ(panel_text(panel(), last.second - 4, last.second), "尾39\r");
 }
 
-TEST_F(LogPanelTest, LinksStayRightAfterTheTopIsTrimmed) {
+// The panel's text from `start` to its end.
+std::string panel_tail(HWND panel, std::size_t start) { return panel_text(panel, start, panel_size(panel)); }
+
+TEST_F(LogPanelTest, KeepsTheNewestLinesAndTheLinksOfTheWelcomeLine) {
   start();
-  // The welcome line is kept; the oldest lines after it go once the log is full.
-  for (std::size_t i = 0; i < ActivityLog::kMaxEntries + 50; ++i) {
+  // Lines arriving at a pace the panel shows in full, tick by tick.
+  const std::size_t lines = win::LogPanel::kMaxLines + 2 * win::LogPanel::kTrimChunk;
+  for (std::size_t i = 0; i < lines; ++i) {
     app().log().append(LogLevel::Info, "请求 " + std::to_string(i));
+    if (i % 40 == 39) flush();
   }
   flush();
-  ASSERT_EQ(panel_size(panel()), app().log().length());
-  EXPECT_EQ(app().log().entry_count(), ActivityLog::kMaxEntries + 1);
-  // The group number is still underlined where the model says its link is.
-  const std::string welcome = app().log().runs()[0].text + app().log().runs()[1].text + app().log().runs()[2].text;
-  const std::size_t group = panel_length(welcome);
+  auto& panel_lines = program_->window().log_panel();
+  EXPECT_LE(panel_lines.line_count(), win::LogPanel::kMaxLines + win::LogPanel::kTrimChunk);
+  EXPECT_GE(panel_lines.line_count(), win::LogPanel::kMaxLines);
+  EXPECT_LT(panel_size(panel()), app().log().length());
+
+  // The welcome line is where the model has it, its links with it.
+  const auto runs = app().log().runs();
+  const std::size_t group = panel_length(runs[0].text + runs[1].text + runs[2].text);
   EXPECT_EQ(panel_text(panel(), group, group + std::string(kUserGroupNumber).size()), std::string(kUserGroupNumber));
   EXPECT_TRUE(style_at(panel(), group).underline);
   EXPECT_EQ(app().log().link_at(group), user_group_url());
-  // The line after the welcome line is the oldest one kept.
-  const std::size_t second = panel_length(app().log().runs()[0].text + app().log().runs()[1].text +
-                                          app().log().runs()[2].text + app().log().runs()[3].text +
-                                          app().log().runs()[4].text);
-  const std::string kept = panel_text(panel(), second, second + 40);
-  EXPECT_NE(kept.find("请求 "), std::string::npos) << kept;
-  EXPECT_EQ(kept.find("请求 0\r"), std::string::npos) << kept;
+  // Then come the newest lines, the last one last, and no note of lines left out.
+  const std::size_t head = panel_length(runs[0].text + runs[1].text + runs[2].text + runs[3].text + runs[4].text);
+  const std::string rest = panel_tail(panel(), head);
+  EXPECT_TRUE(rest.ends_with("请求 " + std::to_string(lines - 1) + "\r"));
+  EXPECT_EQ(rest.find("请求 0\r"), std::string::npos);
+  EXPECT_EQ(rest.find("略去"), std::string::npos);
 
   // A click on the link opens it.
   SendMessageW(panel(), WM_VSCROLL, SB_TOP, 0);
@@ -129,6 +137,22 @@ TEST_F(LogPanelTest, LinksStayRightAfterTheTopIsTrimmed) {
   SendMessageW(panel(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point), static_cast<LPARAM>(group + 1));
   SendMessageW(panel(), WM_LBUTTONUP, 0, MAKELPARAM(point.x + 2, point.y + 4));
   EXPECT_EQ(opened_, std::vector<std::string>{user_group_url()});
+}
+
+TEST_F(LogPanelTest, AFloodShowsTheNewestLinesAfterANoteOfWhatWasLeftOut) {
+  start();
+  flush();
+  const std::size_t before = program_->window().log_panel().line_count();
+  for (int i = 0; i < 3000; ++i) app().log().append(LogLevel::Info, "请求 " + std::to_string(i));
+  flush();
+  EXPECT_EQ(program_->window().log_panel().line_count(), before + win::LogPanel::kMaxLinesPerFlush);
+  const std::string text = panel_tail(panel(), 0);
+  const std::size_t left_out = 3000 - (win::LogPanel::kMaxLinesPerFlush - 1);
+  const std::size_t note = text.find("……日志过多，此处略去 " + std::to_string(left_out) + " 行……\r");
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_EQ(text.find("请求 " + std::to_string(left_out - 1) + "\r"), std::string::npos);
+  EXPECT_NE(text.find("请求 " + std::to_string(left_out) + "\r", note), std::string::npos);
+  EXPECT_TRUE(text.ends_with("请求 2999\r"));
 }
 
 TEST_F(LogPanelTest, APanelMadeAfterLinesWereLoggedShowsThem) {
