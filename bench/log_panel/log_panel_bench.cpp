@@ -2,7 +2,8 @@
 // what 10,000 requests a second produce (one log line and one visit each,
 // 3,000 of each per 300 ms tick) for a while; the window applies them on its
 // ticks and paints. Prints the tick time (p50, p99, max) and the process's
-// memory at the start and the end. Run by bench/log_panel/run; not a test.
+// memory at the start and the end. The third argument feeds only "lines" or
+// only "visits" (default "both"). Run by bench/log_panel/run; not a test.
 #include <windows.h>
 #include <psapi.h>
 
@@ -56,6 +57,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::filesystem::path dir = argv[1];
   const int seconds = argc > 2 ? _wtoi(argv[2]) : 60;
+  const std::wstring feed = argc > 3 ? argv[3] : L"both";
   if (!win::init_toolkit()) return 1;
   auto paths = prepare_directories(dir);
   if (!paths) return 1;
@@ -77,10 +79,10 @@ int wmain(int argc, wchar_t** argv) {
     std::uint64_t n = 0;
     while (!stop.load()) {
       for (int i = 0; i < per_tick; ++i, ++n) {
-        sender.send(ServiceLogLine{"[列表] 198.51.100." + std::to_string(n % 250) +
+        if (feed != L"visits") sender.send(ServiceLogLine{"[列表] 198.51.100." + std::to_string(n % 250) +
                                        " servers.txt /servers.txt 200 #" + std::to_string(n),
                                    LogLevel::Info});
-        sender.send(ServiceVisit{std::string(kListLabel), "servers.txt"});
+        if (feed != L"lines") sender.send(ServiceVisit{std::string(kListLabel), "servers.txt"});
       }
       next += kTick;
       std::this_thread::sleep_until(next);

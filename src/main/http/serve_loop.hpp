@@ -1,5 +1,5 @@
-// The body of a serving thread: takes the requests of one server in batches,
-// answers each in arrival order and reports to the UI thread through the
+// The body of a serving thread: runs its server's event loop, answers each
+// request as it is read and reports to the UI thread through the
 // service-event queue.
 #pragma once
 
@@ -24,8 +24,9 @@ struct ServingContext {
   ServiceEventSender events;
 };
 
-// Runs until the stop flag is seen or the server reports that it was shut
-// down. Sends ServiceStarted first and ServiceStopped last.
+// Serves until the server is stopped (see stop_service); a stop flag set
+// before the loop began ends it at once. Sends ServiceStarted first and
+// ServiceStopped last.
 void serve_loop(ServingContext context);
 
 }  // namespace qlws
