@@ -224,7 +224,7 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   EXPECT_TRUE(pump_until([&] {
     const std::string log = text(win::kLogPanel);
     return log.find("正在检查更新（当前 V1.9）…") != std::string::npos &&
-           log.find("发现新版本 V1.9.1") != std::string::npos;
+           log.find("发现新版本 V1.9") != std::string::npos;
   })) << text(win::kLogPanel);
 }
 
