@@ -2,7 +2,7 @@
 # fixtures: a set-up test starts them before the first test that requires
 # them and a clean-up test stops them after the last.
 #
-# The HTTPS client tests (area "https") talk to local TLS servers made by
+# The HTTPS client tests (areas "https" and "update") talk to local TLS servers made by
 # tests/fixtures/tls_server.py. It writes its test CA, certificates and the
 # servers' ports into the build tree; the tests find them through
 # QLWS_TLS_FIXTURE_DIR (under Wine, the same directory through drive Z:).
@@ -13,9 +13,31 @@ if(TEST https)
   add_test(NAME tls_server_stop COMMAND "${Python3_EXECUTABLE}" "${tls_script}" stop "${tls_dir}")
   set_tests_properties(tls_server_start PROPERTIES FIXTURES_SETUP tls_server TIMEOUT 60)
   set_tests_properties(tls_server_stop PROPERTIES FIXTURES_CLEANUP tls_server TIMEOUT 60)
-  set_tests_properties(https PROPERTIES
-    FIXTURES_REQUIRED tls_server
-    ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
+  foreach(area IN ITEMS https update)
+    if(TEST ${area})
+      set_tests_properties(${area} PROPERTIES
+        FIXTURES_REQUIRED tls_server
+        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
+    endif()
+  endforeach()
+endif()
+
+# On Windows the self-update tests (area "update") check the signatures of a
+# small program (tests/fixtures/update_probe.c) signed with test certificates
+# by osslsigncode (tests/fixtures/code_signing.py); the test root is added to
+# the Wine prefix's ROOT store while they run.
+if(WIN32 AND TEST update)
+  add_executable(update_probe "${CMAKE_SOURCE_DIR}/tests/fixtures/update_probe.c")
+  target_link_options(update_probe PRIVATE -municode -mwindows -static)
+  add_dependencies(test_update update_probe)
+  set(signing_dir "${CMAKE_BINARY_DIR}/code-signing")
+  add_test(NAME code_signing_make
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/fixtures/code_signing.py"
+            make "${signing_dir}" "$<TARGET_FILE:update_probe>")
+  set_tests_properties(code_signing_make PROPERTIES FIXTURES_SETUP code_signing TIMEOUT 120)
+  set_tests_properties(update PROPERTIES
+    FIXTURES_REQUIRED "tls_server;code_signing"
+    ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
 endif()
 
 # Under Wine every test program gets one virtual X display from Xvfb, found

@@ -12,6 +12,10 @@
 #define QLWS_MAKER_HOST "maker.invalid"
 #endif
 
+#ifndef QLWS_UPDATE_PUBLISHER
+#define QLWS_UPDATE_PUBLISHER ""
+#endif
+
 namespace qlws {
 
 inline constexpr std::string_view kProductTitle = "Quorlo列表/网站服务器";
@@ -26,6 +30,10 @@ inline std::string maker_site_base() { return "https://" + std::string(kMakerHos
 inline std::string default_api_base() { return maker_site_base() + "/api/api.php"; }
 inline std::string default_cloud_base() { return maker_site_base() + "/files"; }
 inline std::string manifest_url() { return maker_site_base() + "/list-server/update.json"; }
+
+// The signer whose updates an unsigned build accepts (a signed build accepts
+// only its own signer). Empty: an unsigned build never replaces itself.
+inline constexpr std::string_view kTrustedUpdatePublisher = QLWS_UPDATE_PUBLISHER;
 
 // The two links of the welcome line and the text of the link label.
 inline std::string maker_site_display_name() { return std::string(kMakerHost); }

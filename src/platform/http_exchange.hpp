@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -30,6 +31,7 @@ struct ExchangeRequest {
 struct ExchangeHead {
   int status = 0;
   std::string location;  // the Location header, empty when there is none
+  std::optional<std::uint64_t> content_length;  // where the head announces one that binds
 };
 
 struct ExchangeFailure {

@@ -105,8 +105,8 @@ void adjust_for_redirect(int status, HttpMethod& method, std::string_view& body,
   std::erase_if(headers, is_body_header);
 }
 
-// One request with its redirects; `on_status` and `on_chunk` as in http_stream.
-HttpResult<int> run(const HttpRequest& request, const HttpStatusSink& on_status,
+// One request with its redirects; `on_head` and `on_chunk` as in http_stream_head.
+HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
                     const HttpChunkSink& on_chunk) {
   auto url = parse_http_url(request.url);
   if (!url) return std::unexpected(failure(HttpFailureKind::other, "无效的地址：" + request.url));
@@ -127,7 +127,7 @@ HttpResult<int> run(const HttpRequest& request, const HttpStatusSink& on_status,
       head = h;
       if (is_redirect(h) || h.status >= 400) return false;
       reading_body = true;
-      sink_stopped = !on_status(h.status);
+      sink_stopped = !on_status(HttpAnswerHead{h.status, h.content_length});
       return !sink_stopped;
     };
     const auto on_body = [&](std::string_view chunk) {
@@ -167,14 +167,19 @@ HttpResult<int> run(const HttpRequest& request, const HttpStatusSink& on_status,
 
 HttpResult<int> http_stream(const HttpRequest& request, const HttpStatusSink& on_status,
                             const HttpChunkSink& on_chunk) {
-  return run(request, on_status, on_chunk);
+  return run(request, [&](const HttpAnswerHead& head) { return on_status(head.status); }, on_chunk);
+}
+
+HttpResult<int> http_stream_head(const HttpRequest& request, const HttpHeadSink& on_head,
+                                 const HttpChunkSink& on_chunk) {
+  return run(request, on_head, on_chunk);
 }
 
 HttpResult<HttpResponse> http_fetch(const HttpRequest& request, std::size_t max_body_bytes) {
   HttpResponse response;
   bool full = false;
-  const auto on_status = [&](int status) {
-    response.status = status;
+  const auto on_status = [&](const HttpAnswerHead& head) {
+    response.status = head.status;
     full = max_body_bytes == 0;
     return !full;
   };

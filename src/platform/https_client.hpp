@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <limits>
@@ -93,5 +94,19 @@ using HttpStatusSink = std::function<bool(int status)>;
 using HttpChunkSink = std::function<bool(std::string_view chunk)>;
 HttpResult<int> http_stream(const HttpRequest& request, const HttpStatusSink& on_status,
                             const HttpChunkSink& on_chunk);
+
+// The final answer's head as http_stream_head hands it over.
+struct HttpAnswerHead {
+  int status = 0;
+  // The announced body length; nothing when the answer does not give one
+  // (chunked, or read to the end of the connection).
+  std::optional<std::uint64_t> content_length;
+};
+using HttpHeadSink = std::function<bool(const HttpAnswerHead& head)>;
+
+// http_stream, with the announced body length beside the status (for a
+// download's progress).
+HttpResult<int> http_stream_head(const HttpRequest& request, const HttpHeadSink& on_head,
+                                 const HttpChunkSink& on_chunk);
 
 }  // namespace qlws

@@ -7,11 +7,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/result.hpp"
 
 namespace qlws {
+
+// What a name leads to on disk, as far as telling an unchanged file from a
+// changed or replaced one goes: the same identity, size and times mean the
+// same bytes.
+struct FileStamp {
+  enum class Kind { Regular, Directory, Other } kind = Kind::Other;
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // Nanoseconds since 1970: the last write, and the last change of the
+  // file's metadata (Linux) or its creation (Windows).
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of what `path` names now, links followed, without opening it.
+struct PathProbe {
+  enum class State {
+    Found,
+    Missing,  // nothing of that name (or a component is not a directory)
+    Unknown,  // cannot be told without opening (an error, or not supported here)
+  } state = State::Unknown;
+  FileStamp stamp;
+};
+PathProbe probe_path(const std::filesystem::path& path);
 
 class InputFile {
  public:
@@ -32,6 +59,13 @@ class InputFile {
   bool directory() const { return kind_ == Kind::Directory; }
   // Size at the time of opening.
   std::uint64_t size() const { return size_; }
+  // The stamp of the opened file.
+  [[nodiscard]] Result<FileStamp> stamp() const;
+  // The file's full name as the file system spells it (letter case, long
+  // names), on Windows; nothing where a name has one spelling only.
+  std::optional<std::filesystem::path> real_path() const;
+  // The descriptor or HANDLE, for sending the file's bytes to a socket.
+  std::intptr_t native_handle() const { return handle_; }
 
   // Reads up to `capacity` bytes at the current position; 0 at the end.
   [[nodiscard]] Result<std::size_t> read(char* buffer, std::size_t capacity);

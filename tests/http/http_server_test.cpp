@@ -2,11 +2,11 @@
 // answers, large files, limits and shutdown.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "main/http/http_date.hpp"
+#include "main/http/http_limits.hpp"
 #include "main/product.hpp"
 #include "main/program_icon.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "serving_fixture.hpp"
 
 namespace qlws::test {
@@ -203,53 +203,143 @@ TEST_F(ServingTest, ShutdownClosesIdleAndBusyConnectionsAndFreesThePort) {
   EXPECT_TRUE(again) << (again ? "" : again.error().text);
 }
 
-TEST(HttpServer, ReceiveTakesRequestsAndAnAnswerAfterShutdownIsDropped) {
-  auto created = HttpServer::create("127.0.0.1:0");
-  ASSERT_TRUE(created);
-  auto server = *created;
-  HttpClient client(server->port());
-  ASSERT_TRUE(client.send("GET /x?y HTTP/1.1\r\n\r\n"));
-  std::vector<PendingRequest> batch;
-  for (int i = 0; i < 100 && batch.empty(); ++i) {
-    ASSERT_FALSE(server->receive(std::chrono::milliseconds(100), batch));
+// A responder that answers every request with its target and keeps what it saw.
+class EchoResponder final : public RequestResponder {
+ public:
+  HttpAnswer answer(const IncomingRequest& request) override {
+    seen.push_back({std::string(request.method), std::string(request.target), std::string(request.client),
+                    request.version, request.keep_alive, std::this_thread::get_id()});
+    HttpAnswer answer;
+    answer.body = "echo " + std::string(request.target);
+    answer.content_length = 5 + request.target.size();
+    answer.head = request.method == "HEAD";
+    return answer;
   }
-  ASSERT_EQ(batch.size(), 1u);
-  EXPECT_EQ(batch[0].method(), "GET");
-  EXPECT_EQ(batch[0].target(), "/x?y");
-  EXPECT_TRUE(batch[0].client().starts_with("127.0.0.1:"));
-  EXPECT_EQ(batch[0].version(), 11u);
-  EXPECT_TRUE(batch[0].keep_alive());
+  void server_error(std::string text) override { errors.push_back(std::move(text)); }
 
-  server->shutdown();
-  server->shutdown();  // a second call changes nothing
-  batch[0].respond(HttpAnswer::text(200, "late", false));
+  struct Seen {
+    std::string method, target, client;
+    unsigned version;
+    bool keep_alive;
+    std::thread::id thread;
+  };
+  std::vector<Seen> seen;  // read after the serving thread has ended
+  std::vector<std::string> errors;
+};
+
+// A server run by a thread of the test, stopped and joined at the end.
+class RunningServer {
+ public:
+  explicit RunningServer(ServerOptions options = {}) {
+    auto created = HttpServer::create("127.0.0.1:0", options);
+    EXPECT_TRUE(created) << (created ? "" : created.error().text);
+    if (!created) return;
+    server_ = *created;
+    thread_ = std::thread([this] {
+      thread_id_ = std::this_thread::get_id();
+      server_->run(responder_);
+    });
+  }
+  ~RunningServer() { join(); }
+  void join() {
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::uint16_t port() const { return server_ ? server_->port() : 0; }
+  EchoResponder& responder() { return responder_; }
+  std::thread::id thread_id() const { return thread_id_; }
+
+ private:
+  EchoResponder responder_;
+  std::shared_ptr<HttpServer> server_;
+  std::thread::id thread_id_;
+  std::thread thread_;
+};
+
+TEST(HttpServer, RunAnswersOnItsOwnThreadUntilStopped) {
+  RunningServer running;
+  HttpClient client(running.port());
+  ASSERT_TRUE(client.send("GET /x?y HTTP/1.1\r\n\r\nHEAD /z HTTP/1.0\r\n\r\n"));
+  auto first = client.read_response();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, "echo /x?y");
+  auto second = client.read_response(true);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->header("Connection"), "close");
   EXPECT_TRUE(client.wait_closed());
-  const auto error = server->receive(std::chrono::milliseconds(10), batch);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("unblocked"), std::string::npos);
+
+  running.join();
+  const auto& seen = running.responder().seen;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/x?y");
+  EXPECT_TRUE(seen[0].client.starts_with("127.0.0.1:"));
+  EXPECT_EQ(seen[0].version, 11u);
+  EXPECT_TRUE(seen[0].keep_alive);
+  EXPECT_EQ(seen[1].method, "HEAD");
+  EXPECT_EQ(seen[1].version, 10u);
+  EXPECT_FALSE(seen[1].keep_alive);
+  // No hand-off: the thread that runs the server answers.
+  EXPECT_EQ(seen[0].thread, running.thread_id());
 }
 
-// The receive waits far longer than the test does: only unblock() can end it
-// in time. Should it not, shutdown() ends it, and the error says so.
-TEST(HttpServer, UnblockWakesAWaitingReceive) {
+TEST(HttpServer, StopBeforeRunEndsRunAtOnceAndTwiceChangesNothing) {
   auto created = HttpServer::create("127.0.0.1:0");
   ASSERT_TRUE(created);
   auto server = *created;
-  std::vector<PendingRequest> batch;
-  std::optional<std::string> error = "not returned";
-  std::promise<void> returned;
-  std::future<void> returned_future = returned.get_future();
-  std::thread waiter([&] {
-    error = server->receive(std::chrono::hours(1), batch);
-    returned.set_value();
-  });
-  server->unblock();
-  const bool woken = returned_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  if (!woken) server->shutdown();
-  waiter.join();
-  EXPECT_TRUE(woken);
-  EXPECT_FALSE(error) << *error;
-  EXPECT_TRUE(batch.empty());
+  server->stop();
+  server->stop();
+  EchoResponder responder;
+  std::thread runner([&] { server->run(responder); });
+  runner.join();  // would hang if the early stop were lost
+  EXPECT_FALSE(HttpClient(server->port(), std::chrono::seconds(2)).connected());
+}
+
+TEST(HttpServer, AtTheCapTheLongestIdleConnectionGivesWayToANewOne) {
+  ServerOptions options;
+  options.max_connections = 3;
+  RunningServer running(options);
+  std::vector<std::unique_ptr<HttpClient>> kept;
+  for (int i = 0; i < 3; ++i) {
+    kept.push_back(std::make_unique<HttpClient>(running.port()));
+    ASSERT_TRUE(kept.back()->send(get_request("/" + std::to_string(i))));
+    ASSERT_TRUE(kept.back()->read_response());  // then idle, kept alive
+  }
+  // A newcomer is answered, though every place is taken.
+  HttpClient newcomer(running.port());
+  ASSERT_TRUE(newcomer.send(get_request("/new")));
+  auto answer = newcomer.read_response();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "echo /new");
+  // The one idle the longest was closed for it; the others still serve.
+  EXPECT_TRUE(kept[0]->wait_closed());
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_TRUE(kept[i]->send(get_request("/again")));
+    auto again = kept[i]->read_response();
+    ASSERT_TRUE(again) << i;
+    EXPECT_EQ(again->body, "echo /again");
+  }
+}
+
+TEST(HttpServer, ConnectionsThatNeverSpeakDoNotLockOutNewClients) {
+  ServerOptions options;
+  options.max_connections = 8;
+  RunningServer running(options);
+  std::vector<std::unique_ptr<HttpClient>> silent;
+  for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<HttpClient>(running.port()));
+  for (int i = 0; i < 3; ++i) {
+    const auto answer = http_get(running.port(), "/list");
+    EXPECT_EQ(answer.body, "echo /list") << i;
+  }
+}
+
+TEST(HttpServer, TheConnectionCapFollowsTheDescriptorLimit) {
+  EXPECT_EQ(http_limits::connection_cap(1024), 1024u - http_limits::kReservedDescriptors);
+  EXPECT_EQ(http_limits::connection_cap(65536), 65536u - http_limits::kReservedDescriptors);
+  EXPECT_EQ(http_limits::connection_cap(100), http_limits::kMinConnections);
+  auto created = HttpServer::create("127.0.0.1:0");
+  ASSERT_TRUE(created);
+  EXPECT_EQ((*created)->max_connections(), http_limits::connection_cap(descriptor_limit()));
 }
 
 TEST(HttpDate, IsImfFixdate) {

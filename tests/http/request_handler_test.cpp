@@ -2,10 +2,12 @@
 // log line and visit of every kind of request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
 #include "handler_fixture.hpp"
+#include "main/http/file_cache.hpp"
 #include "main/program_icon.hpp"
 
 namespace qlws::test {
@@ -218,6 +220,94 @@ TEST_F(HandlerTest, LargeFilesAreStreamedFromDisk) {
   handled = run("GET", "/edge.bin", options);
   EXPECT_TRUE(std::holds_alternative<std::string>(handled.answer.body));
 }
+
+TEST_F(HandlerTest, KeptFilesAreServedFromMemoryOnlyWhileUnchangedOnDisk) {
+  namespace fs = std::filesystem;
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto write_old = [&](const fs::path& path, std::string_view content) {
+    write_file(path, content);
+    fs::last_write_time(path, an_hour_ago);
+  };
+  const fs::path list = root() / "servers.txt";
+  write_old(list, "one!");
+  HandlerMemory memory;
+  HandlerOptions options;
+  options.memory = &memory;
+  const auto body = [&](HandledRequest handled) { return body_of(handled.answer); };
+  const auto shared_body = [](HandledRequest& handled) -> SharedBytes {
+    const auto* shared = std::get_if<SharedBytes>(&handled.answer.body);
+    return shared ? *shared : nullptr;
+  };
+
+  HandledRequest first = run("GET", "/servers.txt", options);
+  EXPECT_EQ(body_of(first.answer), "one!");
+  HandledRequest second = run("GET", "/servers.txt", options);
+  EXPECT_EQ(body_of(second.answer), "one!");
+  ASSERT_TRUE(shared_body(second));
+  EXPECT_EQ(shared_body(second), shared_body(first));  // the same bytes in memory
+  EXPECT_EQ(second.visit_path, "servers.txt");
+  EXPECT_EQ(memory.files.bytes_kept(), 4u);
+
+  // Rewritten in place with the same size: served new at once, and not kept
+  // while its time is too recent to tell one write from the next.
+  write_file(list, "two!");
+  HandledRequest changed = run("GET", "/servers.txt", options);
+  EXPECT_EQ(body_of(changed.answer), "two!");
+  EXPECT_EQ(memory.files.bytes_kept(), 0u);
+  EXPECT_EQ(body(run("GET", "/servers.txt", options)), "two!");
+
+  // Replaced by another file of the same size and time: a new identity.
+  fs::last_write_time(list, an_hour_ago);
+  EXPECT_EQ(body(run("GET", "/servers.txt", options)), "two!");
+  write_old(root() / "next.txt", "new!");
+  fs::rename(root() / "next.txt", list);
+  EXPECT_EQ(body(run("GET", "/servers.txt", options)), "new!");
+
+  // Gone: not found, whatever was kept.
+  fs::remove(list);
+  EXPECT_EQ(run("GET", "/servers.txt", options).answer.status, 404u);
+}
+
+TEST(FileCache, TheFilesUsedLongestAgoMakeRoom) {
+  FileCache cache(10, 6);
+  FileStamp stamp;
+  stamp.kind = FileStamp::Kind::Regular;
+  stamp.size = 4;
+  EXPECT_TRUE(cache.keep("a", stamp, "aaaa"));
+  EXPECT_TRUE(cache.keep("b", stamp, "bbbb"));
+  EXPECT_TRUE(cache.find("a", stamp));  // now b is the one used longest ago
+  cache.keep("c", stamp, "cccc");
+  EXPECT_TRUE(cache.find("a", stamp));
+  EXPECT_FALSE(cache.find("b", stamp));
+  EXPECT_TRUE(cache.find("c", stamp));
+  EXPECT_EQ(cache.bytes_kept(), 8u);
+  // Larger than the largest file kept: returned, not kept.
+  EXPECT_EQ(*cache.keep("d", stamp, "ddddddd"), "ddddddd");
+  EXPECT_FALSE(cache.find("d", stamp));
+  EXPECT_EQ(cache.bytes_kept(), 8u);
+}
+
+#ifdef _WIN32
+// A name has several spellings here; a visit counts for the file itself.
+TEST_F(HandlerTest, EverySpellingOfANameCountsForTheFileAsNamedOnDisk) {
+  const struct {
+    std::string_view target, name_in_log, visit;
+  } cases[] = {
+      {"/SERVERS.TXT", "SERVERS.TXT", "servers.txt"},
+      {"/Servers.txt", "Servers.txt", "servers.txt"},
+      {"/SUB/A.txt", "A.txt", "sub/a.txt"},
+      {"/page.html", "page.html", "page.HTML"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target));
+    HandledRequest handled = run("GET", c.target);
+    EXPECT_EQ(handled.answer.status, 200u);
+    EXPECT_EQ(handled.visit_path, c.visit);
+    ASSERT_TRUE(handled.log);
+    EXPECT_NE(handled.log->text.find(" 请求 " + std::string(c.name_in_log) + "（"), std::string::npos);
+  }
+}
+#endif
 
 // No spelling of a path may reach the settings file beside the root.
 TEST_F(HandlerTest, PathTricksNeverLeaveTheRoot) {

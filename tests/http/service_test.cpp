@@ -102,7 +102,7 @@ TEST_F(ServiceTest, StopReturnsWhileConnectionsAreOpenAndThePortBindsAgainAtOnce
     ADD_FAILURE() << "the port was not free right after the stop";
   });
   ASSERT_TRUE(again) << again.error();
-  (*again)->shutdown();
+  (*again)->stop();
 
   ServerHandle restarted = start(port);
   EXPECT_EQ(http_get(port, "/servers.txt").body, "list");

@@ -36,8 +36,7 @@ class ServingTest : public ::testing::Test {
   void stop() {
     if (!thread_.joinable()) return;
     stop_->store(true);
-    server_->unblock();
-    server_->shutdown();
+    server_->stop();
     thread_.join();
   }
 

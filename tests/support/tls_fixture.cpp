@@ -42,6 +42,7 @@ std::optional<TlsFixture> load_tls_fixture() {
   f.self_signed = static_cast<std::uint16_t>(ports["self_signed"]);
   f.ca_pem = dir / "ca.pem";
   f.ca_der = dir / "ca.der";
+  f.files_dir = dir / "files";
   if (f.trusted == 0 || f.wrong_name == 0 || f.self_signed == 0) return std::nullopt;
   return f;
 }

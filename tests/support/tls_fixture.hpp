@@ -18,6 +18,7 @@ struct TlsFixture {
   std::uint16_t self_signed = 0;  // not issued by the test CA
   std::filesystem::path ca_pem;
   std::filesystem::path ca_der;
+  std::filesystem::path files_dir;  // what the servers answer GET /files/NAME with
 
   // "https://{host}:{port}{target}"
   static std::string url(std::uint16_t port, std::string_view target,

@@ -16,6 +16,7 @@
 #include "main/console/control/control_session.hpp"
 #include "main/console/line_input.hpp"
 #include "main/console/program_options.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 
@@ -50,6 +51,9 @@ std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_
 
 int serve() {
   std::atomic<bool>& stop_requested = install_stop_signals();
+  // Every connection holds a descriptor: room for many, so that idle ones
+  // cannot crowd out the launchers.
+  raise_descriptor_limit();
   auto program_dir = find_program_dir();
   if (!program_dir) {
     std::cout << "程序启动失败：" << program_dir.error() << std::endl;

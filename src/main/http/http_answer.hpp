@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,10 +16,14 @@ namespace qlws {
 
 inline constexpr std::string_view kTextContentType = "text/plain; charset=UTF-8";
 
+// A file's bytes kept in memory, shared by every answer that sends them.
+using SharedBytes = std::shared_ptr<const std::string>;
+
 struct HttpAnswer {
   // Bytes the answer owns, bytes that live as long as the program (the icon),
-  // or an opened file that the server streams from disk.
-  using Body = std::variant<std::string, std::string_view, InputFile>;
+  // bytes shared with the file cache, or an opened file that goes from disk
+  // to the socket.
+  using Body = std::variant<std::string, std::string_view, SharedBytes, InputFile>;
 
   unsigned status = 200;
   // Always text with static lifetime (MIME table entries, constants).
@@ -38,6 +43,14 @@ struct HttpAnswer {
     answer.head = head;
     answer.body = text;
     return answer;
+  }
+
+  // The bytes of an in-memory body (empty for a file).
+  std::string_view memory_bytes() const {
+    if (const auto* bytes = std::get_if<std::string>(&body)) return *bytes;
+    if (const auto* view = std::get_if<std::string_view>(&body)) return *view;
+    if (const auto* shared = std::get_if<SharedBytes>(&body)) return *shared ? std::string_view(**shared) : "";
+    return {};
   }
 };
 

@@ -16,19 +16,35 @@ inline constexpr std::size_t kMaxHeaderCount = 100;
 // discarded up to this size, so the next pipelined request starts in the right
 // place; a larger body closes the connection.
 inline constexpr std::uint64_t kMaxRequestBody = 64 * 1024;
-// Open connections per server; further clients wait in the listen backlog.
-inline constexpr std::size_t kMaxConnections = 512;
-// Time for a whole request to arrive, counted from the moment the connection
-// is ready for it: an idle keep-alive connection or a slow sender is dropped.
+// Descriptors that connections never take: files being served, config.json,
+// cloud workers, the control socket.
+inline constexpr std::uint64_t kReservedDescriptors = 256;
+// Open connections per server are the descriptor limit less the reserve, but
+// never fewer than this. At the cap the connection idle the longest is closed
+// to admit a new one.
+inline constexpr std::size_t kMinConnections = 64;
+// Time for the first request of a new connection to arrive: a client that
+// connects and says nothing holds a descriptor for no more than this.
+inline constexpr std::chrono::seconds kFirstRequestTimeLimit{10};
+// Time for each later request to arrive, counted from the moment the
+// connection is ready for it: an idle keep-alive connection or a slow sender
+// is dropped.
 inline constexpr std::chrono::seconds kReadTimeLimit{30};
 // Time for each piece of an answer to be taken by the client.
 inline constexpr std::chrono::seconds kWriteTimeLimit{60};
 // Answers go out in pieces of this size (one piece per write time limit).
 inline constexpr std::size_t kWritePiece = 256 * 1024;
-// Files larger than this are streamed from disk instead of read whole.
-inline constexpr std::uint64_t kStreamThreshold = 8 * 1024 * 1024;
-// In-memory answer bytes a server may hold for clients that read slowly; past
-// this, further files are streamed from disk instead of read whole.
-inline constexpr std::uint64_t kMaxBufferedBodyBytes = 64 * 1024 * 1024;
+// Files up to this size are kept in memory between requests (checked against
+// the file on disk each time); larger ones go from the file to the socket.
+inline constexpr std::uint64_t kCachedFileLimit = 256 * 1024;
+// Bytes of files a serving thread keeps in memory at most.
+inline constexpr std::uint64_t kFileCacheBytes = 4 * 1024 * 1024;
+
+// The connection cap of a server for a process allowed `descriptor_limit`
+// open descriptors.
+constexpr std::size_t connection_cap(std::uint64_t descriptor_limit) {
+  const std::uint64_t usable = descriptor_limit > kReservedDescriptors ? descriptor_limit - kReservedDescriptors : 0;
+  return usable > kMinConnections ? static_cast<std::size_t>(usable) : kMinConnections;
+}
 
 }  // namespace qlws::http_limits

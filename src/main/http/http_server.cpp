@@ -1,6 +1,6 @@
-// The server's shared side: the listener and its accept loop, the time-limit
-// sweep, the queue of requests for the serving thread and the outbox of
-// answers for the I/O thread, shutdown, and the public classes over them.
+// The server's shared side: the listener and its accept loop, the registry
+// of connections with the list of idle ones, the time-limit sweep, stop, and
+// the public class over them.
 #include "main/http/http_server.hpp"
 
 #include <charconv>
@@ -9,6 +9,8 @@
 
 #include "main/http/http_date.hpp"
 #include "main/http/http_server_core.hpp"
+#include "platform/descriptor_limit.hpp"
+#include "platform/file_transfer.hpp"
 #include "platform/os_error.hpp"
 #include "platform/socket_setup.hpp"
 
@@ -21,6 +23,19 @@ using namespace http_limits;
 std::string error_text(const error_code& ec) {
   if (ec.category() == boost::system::system_category()) return os_error_text(ec.value());
   return ec.message();
+}
+
+ServerCore::ServerCore(const ServerOptions& options)
+    : work_(net::make_work_guard(io_)),
+      max_connections_(options.max_connections != 0 ? options.max_connections
+                                                      : connection_cap(descriptor_limit())) {}
+
+ServerCore::~ServerCore() {
+  // run() has returned or never ran: nothing else touches the sessions now.
+  io_closed_ = true;
+  const auto open = std::move(sessions_);
+  sessions_.clear();
+  for (const auto& session : open) session->reset();
 }
 
 std::optional<ServerCreateError> ServerCore::listen(const tcp::endpoint& endpoint) {
@@ -42,34 +57,56 @@ std::optional<ServerCreateError> ServerCore::listen(const tcp::endpoint& endpoin
   return std::nullopt;
 }
 
-void ServerCore::run() {
+void ServerCore::run(RequestResponder& responder) {
+  {
+    std::lock_guard lock(run_mutex_);
+    if (stop_requested_) return;
+    running_ = true;
+  }
+  responder_ = &responder;
+  hold_broken_pipe_signals_on_this_thread();
   start_accept();
   start_sweep();
-  thread_ = std::thread([this] {
-    for (;;) {
-      try {
-        io_.run();
-        return;
-      } catch (...) {
-        // A handler failed (out of memory, most likely): keep serving the others.
-      }
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (...) {
+      // A handler failed (out of memory, most likely): keep serving the others.
     }
-  });
+  }
 }
 
-void ServerCore::start_accept() {
-  if (io_closed_) return;
-  if (sessions_.size() >= kMaxConnections) {
-    accept_paused_ = true;  // resumed by forget() when a connection ends
+void ServerCore::stop() {
+  std::lock_guard lock(run_mutex_);
+  if (stop_requested_) return;
+  stop_requested_ = true;
+  if (!running_) {
+    // No loop runs the server: nothing but the listener is open.
+    close_all();
     return;
   }
-  // The peer's address comes with the accept, sparing a call per connection.
-  acceptor_.async_accept(accepted_peer_, [this](const error_code& ec, tcp::socket socket) {
-    on_accept(ec, std::move(socket));
+  net::post(io_, [this] {
+    close_all();
+    work_.reset();  // run() returns once the aborted operations have finished
   });
 }
 
-void ServerCore::on_accept(const error_code& ec, tcp::socket socket) {
+// Accepting goes on while there is room, or an idle connection to give way.
+void ServerCore::start_accept() {
+  if (io_closed_ || accepting_) return;
+  if (sessions_.size() >= max_connections_ && idle_head_ == nullptr) return;  // resumed by forget/mark_idle
+  accepting_ = true;
+  // The peer's address comes with the accept, sparing a call per connection.
+  acceptor_.async_accept(accepted_peer_, [this](const error_code& ec, tcp::socket socket) {
+    accepting_ = false;
+    // Taken at once: the next accept, started below, writes the place again.
+    const tcp::endpoint peer = accepted_peer_;
+    on_accept(ec, std::move(socket), peer);
+  });
+}
+
+void ServerCore::on_accept(const error_code& ec, tcp::socket socket, const tcp::endpoint& peer) {
   if (io_closed_) return;
   if (ec) {
     if (ec == net::error::connection_aborted || ec == net::error::interrupted ||
@@ -77,8 +114,13 @@ void ServerCore::on_accept(const error_code& ec, tcp::socket socket) {
       start_accept();
       return;
     }
-    // Out of descriptors or memory: report once, then try again shortly.
-    if (!accept_failing_) report_error(error_text(ec));
+    // Out of descriptors: an idle connection makes room for the waiting one.
+    if (close_longest_idle()) {
+      start_accept();
+      return;
+    }
+    // Nothing to give way, or out of memory: report once, then try again shortly.
+    if (!accept_failing_) responder_->server_error(error_text(ec));
     accept_failing_ = true;
     accept_retry_timer_.expires_after(std::chrono::milliseconds(100));
     accept_retry_timer_.async_wait([this](const error_code& wait_ec) {
@@ -87,16 +129,25 @@ void ServerCore::on_accept(const error_code& ec, tcp::socket socket) {
     return;
   }
   accept_failing_ = false;
+  if (sessions_.size() >= max_connections_) (void)close_longest_idle();
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  auto session = std::make_shared<Session>(*this, std::move(socket), accepted_peer_);
+  auto session = std::make_shared<Session>(*this, std::move(socket), peer);
   session->registry_index_ = sessions_.size();
   sessions_.push_back(session);
   session->start();
   start_accept();
 }
 
+bool ServerCore::close_longest_idle() {
+  if (idle_head_ == nullptr) return false;
+  const auto keep = idle_head_->shared_from_this();
+  keep->close();
+  return true;
+}
+
 void ServerCore::forget(Session& session) {
+  mark_busy(session);
   const std::size_t index = session.registry_index_;
   if (index >= sessions_.size() || sessions_[index].get() != &session) return;
   if (index + 1 != sessions_.size()) {
@@ -104,10 +155,29 @@ void ServerCore::forget(Session& session) {
     sessions_[index]->registry_index_ = index;
   }
   sessions_.pop_back();
-  if (accept_paused_ && !io_closed_) {
-    accept_paused_ = false;
-    start_accept();
+  start_accept();
+}
+
+void ServerCore::mark_idle(Session& session) {
+  if (session.idle_) return;
+  session.idle_ = true;
+  session.idle_prev_ = idle_tail_;
+  session.idle_next_ = nullptr;
+  if (idle_tail_ != nullptr) {
+    idle_tail_->idle_next_ = &session;
+  } else {
+    idle_head_ = &session;
   }
+  idle_tail_ = &session;
+  if (!accepting_) start_accept();
+}
+
+void ServerCore::mark_busy(Session& session) {
+  if (!session.idle_) return;
+  session.idle_ = false;
+  (session.idle_prev_ ? session.idle_prev_->idle_next_ : idle_head_) = session.idle_next_;
+  (session.idle_next_ ? session.idle_next_->idle_prev_ : idle_tail_) = session.idle_prev_;
+  session.idle_prev_ = session.idle_next_ = nullptr;
 }
 
 // Drops connections that passed their read or write time limit.
@@ -137,88 +207,6 @@ std::string_view ServerCore::date_now() {
   return date_text_;
 }
 
-void ServerCore::enqueue(std::shared_ptr<Session> session) {
-  bool was_empty = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return;
-    was_empty = incoming_.empty();
-    incoming_.push_back(std::move(session));
-  }
-  // A waiting receive can only be waiting while the queue is empty.
-  if (was_empty) ready_.notify_one();
-}
-
-void ServerCore::report_error(std::string text) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return;
-    errors_.push_back(std::move(text));
-  }
-  ready_.notify_one();
-}
-
-std::optional<std::string> ServerCore::receive(std::chrono::milliseconds timeout,
-                                               std::vector<PendingRequest>& out) {
-  out.clear();
-  std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [this] {
-    return stopped_ || wake_pending_ || !incoming_.empty() || !errors_.empty();
-  });
-  if (stopped_) return std::string("HTTP server shut down (unblocked)");
-  wake_pending_ = false;
-  if (!incoming_.empty()) {
-    const auto self = shared_from_this();
-    out.reserve(incoming_.size());
-    for (auto& session : incoming_) out.push_back(PendingRequest(self, std::move(session)));
-    incoming_.clear();
-    return std::nullopt;
-  }
-  if (!errors_.empty()) {
-    std::string text = std::move(errors_.front());
-    errors_.pop_front();
-    return text;
-  }
-  return std::nullopt;
-}
-
-void ServerCore::unblock() {
-  {
-    std::lock_guard lock(mutex_);
-    wake_pending_ = true;
-  }
-  ready_.notify_all();
-}
-
-void ServerCore::submit(std::shared_ptr<Session> session, HttpAnswer&& answer) {
-  std::uint64_t counted = 0;
-  if (const auto* bytes = std::get_if<std::string>(&answer.body)) counted = bytes->size();
-  buffered_.fetch_add(counted, std::memory_order_relaxed);
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) {
-      buffered_.fetch_sub(counted, std::memory_order_relaxed);
-      return;
-    }
-    // One wake-up of the I/O thread per batch of answers.
-    post = outbox_.empty();
-    outbox_.push_back(Outgoing{std::move(session), std::move(answer), counted});
-  }
-  if (post) net::post(io_, [this] { flush_outbox(); });
-}
-
-void ServerCore::flush_outbox() {
-  {
-    std::lock_guard lock(mutex_);
-    outbox_taken_.swap(outbox_);
-  }
-  for (auto& outgoing : outbox_taken_) {
-    outgoing.session->take_answer(std::move(outgoing.answer), outgoing.counted_bytes);
-  }
-  outbox_taken_.clear();
-}
-
 void ServerCore::close_all() {
   io_closed_ = true;
   error_code ignored;
@@ -227,30 +215,7 @@ void ServerCore::close_all() {
   accept_retry_timer_.cancel();
   const auto open = std::move(sessions_);
   sessions_.clear();
-  for (const auto& session : open) session->close();
-}
-
-void ServerCore::shutdown() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
-  ready_.notify_all();
-  std::lock_guard join_lock(join_mutex_);
-  if (thread_.joinable()) {
-    net::post(io_, [this] {
-      close_all();
-      work_.reset();  // run() returns once the aborted operations have finished
-    });
-    thread_.join();
-  }
-  std::vector<std::shared_ptr<Session>> dropped_incoming;
-  std::vector<Outgoing> dropped_outbox;
-  {
-    std::lock_guard lock(mutex_);
-    dropped_incoming.swap(incoming_);
-    dropped_outbox.swap(outbox_);
-  }
+  for (const auto& session : open) session->reset();
 }
 
 }  // namespace http_detail
@@ -259,26 +224,6 @@ using http_detail::ServerCore;
 using http_detail::error_code;
 using http_detail::tcp;
 namespace net = boost::asio;
-
-// ----------------------------------------------------------- PendingRequest
-
-PendingRequest::PendingRequest(std::shared_ptr<ServerCore> core,
-                               std::shared_ptr<http_detail::Session> session)
-    : core_(std::move(core)), session_(std::move(session)) {}
-
-std::string_view PendingRequest::method() const { return session_->method_; }
-std::string_view PendingRequest::target() const { return session_->target_; }
-std::string_view PendingRequest::client() const { return session_->client_; }
-unsigned PendingRequest::version() const { return session_->version_; }
-bool PendingRequest::keep_alive() const { return session_->keep_alive_; }
-
-void PendingRequest::respond(HttpAnswer answer) {
-  if (!session_ || !core_) return;
-  core_->submit(std::move(session_), std::move(answer));
-  session_.reset();
-}
-
-// --------------------------------------------------------------- HttpServer
 
 namespace {
 
@@ -305,42 +250,23 @@ std::optional<tcp::endpoint> parse_endpoint(std::string_view address) {
 
 HttpServer::HttpServer(std::shared_ptr<ServerCore> core) : core_(std::move(core)) {}
 
-HttpServer::~HttpServer() { core_->shutdown(); }
+HttpServer::~HttpServer() = default;
 
 std::expected<std::shared_ptr<HttpServer>, ServerCreateError> HttpServer::create(
-    std::string_view address) {
+    std::string_view address, const ServerOptions& options) {
   const auto endpoint = parse_endpoint(address);
   if (!endpoint) return std::unexpected(ServerCreateError{"地址格式不正确", 0});
-  auto core = std::make_shared<ServerCore>();
+  auto core = std::make_shared<ServerCore>(options);
   if (auto error = core->listen(*endpoint)) return std::unexpected(std::move(*error));
-  try {
-    core->run();
-  } catch (const std::system_error& e) {
-    return std::unexpected(ServerCreateError{os_error_text(e.code()), 0});
-  }
   return std::shared_ptr<HttpServer>(new HttpServer(std::move(core)));
 }
 
 std::uint16_t HttpServer::port() const { return core_->port(); }
 
-std::optional<std::string> HttpServer::receive(std::chrono::milliseconds timeout,
-                                               std::vector<PendingRequest>& out) {
-  return core_->receive(timeout, out);
-}
+std::size_t HttpServer::max_connections() const { return core_->max_connections(); }
 
-void HttpServer::unblock() { core_->unblock(); }
+void HttpServer::run(RequestResponder& responder) { core_->run(responder); }
 
-void HttpServer::shutdown() { core_->shutdown(); }
-
-std::uint64_t HttpServer::buffered_bytes() const { return core_->buffered_bytes(); }
-
-void poke_listener(std::uint16_t port, std::chrono::milliseconds limit) {
-  net::io_context io{1};
-  tcp::socket socket(io);
-  socket.async_connect(tcp::endpoint(net::ip::address_v4::loopback(), port), [](const error_code&) {});
-  io.run_for(limit);
-  error_code ignored;
-  socket.close(ignored);
-}
+void HttpServer::stop() { core_->stop(); }
 
 }  // namespace qlws

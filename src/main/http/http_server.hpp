@@ -1,17 +1,18 @@
-// The HTTP/1.1 server under every service: it binds and listens, accepts and
-// reads on its own I/O thread, and queues complete requests for one serving
-// thread, which takes them in batches and hands each answer back to be written
-// on the I/O thread. Boost.Asio and Beast stay inside http_server.cpp.
+// The HTTP/1.1 server under every service: it binds and listens, and its
+// event loop runs on the thread that calls run() (the service's serving
+// thread), which accepts, reads, asks the responder for each answer and
+// writes it, all on that one thread. Writes never block: a slow client waits
+// for its own answer and nobody else's. Boost.Asio and Beast stay inside
+// this folder's server files.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "main/http/http_answer.hpp"
 
@@ -19,38 +20,28 @@ namespace qlws {
 
 namespace http_detail {
 class ServerCore;
-class Session;
 }  // namespace http_detail
 
-// One request read from a connection and waiting for its answer. The
-// connection reads nothing more until the answer is written, so the views
-// below stay valid as long as this object lives.
-class PendingRequest {
+// One request as read from a connection; the views live until the answer is given.
+struct IncomingRequest {
+  std::string_view method;
+  std::string_view target;  // exactly as sent, query included
+  std::string_view client;  // "{ip}:{port}", empty when not known
+  unsigned version = 11;    // 10 for HTTP/1.0, 11 for HTTP/1.1
+  bool keep_alive = true;
+};
+
+// What the serving thread does with the server's requests and errors. Both
+// are called on the thread that runs the server.
+class RequestResponder {
  public:
-  PendingRequest() = default;
-  PendingRequest(PendingRequest&&) noexcept = default;
-  PendingRequest& operator=(PendingRequest&&) noexcept = default;
+  virtual HttpAnswer answer(const IncomingRequest& request) = 0;
+  // A failure of the server itself (accepting failed: out of descriptors or
+  // memory), reported once until accepting works again.
+  virtual void server_error(std::string text) = 0;
 
-  std::string_view method() const;
-  // The request target exactly as sent, query included.
-  std::string_view target() const;
-  // "{ip}:{port}" of the client, or empty when it is not known.
-  std::string_view client() const;
-  // 10 for HTTP/1.0, 11 for HTTP/1.1.
-  unsigned version() const;
-  bool keep_alive() const;
-
-  // Hands the answer to the I/O thread. Once per request; after the server
-  // has shut down the answer is dropped.
-  void respond(HttpAnswer answer);
-
- private:
-  friend class http_detail::ServerCore;
-  PendingRequest(std::shared_ptr<http_detail::ServerCore> core,
-                 std::shared_ptr<http_detail::Session> session);
-  // Declared before the session so that the session goes first.
-  std::shared_ptr<http_detail::ServerCore> core_;
-  std::shared_ptr<http_detail::Session> session_;
+ protected:
+  ~RequestResponder() = default;
 };
 
 struct ServerCreateError {
@@ -58,42 +49,35 @@ struct ServerCreateError {
   int native_code = 0;   // errno / WinSock code, 0 when not from the system
 };
 
+struct ServerOptions {
+  // Open connections at most; 0: from the process's descriptor limit.
+  std::size_t max_connections = 0;
+};
+
 class HttpServer {
  public:
-  // Binds and listens on "{ip}:{port}" and starts the I/O thread. Port 0
-  // takes a free port (see port()).
+  // Binds and listens on "{ip}:{port}". Port 0 takes a free port (see port()).
   static std::expected<std::shared_ptr<HttpServer>, ServerCreateError> create(
-      std::string_view address);
+      std::string_view address, const ServerOptions& options = {});
 
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   std::uint16_t port() const;
+  std::size_t max_connections() const;
 
-  // Waits up to `timeout` and moves every queued request into `out` (cleared
-  // first). Returns a server error text instead; after shutdown() the text
-  // contains "unblocked". Nothing in `out` and no error: time-out or unblock().
-  std::optional<std::string> receive(std::chrono::milliseconds timeout,
-                                     std::vector<PendingRequest>& out);
+  // Serves on the calling thread until stop(). Once per server.
+  void run(RequestResponder& responder);
 
-  // Wakes a receive() waiting on another thread (or the next one to wait).
-  void unblock();
-
-  // Closes the listener and every connection, answers in flight included,
-  // and joins the I/O thread. Idempotent.
-  void shutdown();
-
-  // Bytes of in-memory answers handed over and not yet written.
-  std::uint64_t buffered_bytes() const;
+  // From any thread, also before run(): closes the listener and resets every
+  // connection, answers in flight included, so that nothing of this server
+  // holds the port any more; run() then returns. Idempotent.
+  void stop();
 
  private:
   explicit HttpServer(std::shared_ptr<http_detail::ServerCore> core);
   std::shared_ptr<http_detail::ServerCore> core_;
 };
-
-// Opens a TCP connection to 127.0.0.1:{port} and closes it at once, giving up
-// after `limit`. Wakes an accept that might be waiting; failures are ignored.
-void poke_listener(std::uint16_t port, std::chrono::milliseconds limit);
 
 }  // namespace qlws

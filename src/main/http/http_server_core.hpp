@@ -1,18 +1,16 @@
 // Inside of the HTTP server, shared by http_server.cpp (the listener, the
-// queues and the public classes) and http_session.cpp (one connection).
-// Boost.Asio and Beast are visible here: no other file may include this one.
+// connection registry, time limits and stop), http_session.cpp (one
+// connection) and the platform's file_body.cpp (a file from disk to the
+// socket). Boost.Asio and Beast are visible here: no other file may include
+// this one.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -75,8 +73,7 @@ class RequestParser final : public bhttp::basic_parser<true> {
 
 class ServerCore;
 
-// One connection. Lives on the I/O thread; the serving thread only reads the
-// request fields while the session waits for its answer.
+// One connection, on the serving thread.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(ServerCore& core, tcp::socket socket, const tcp::endpoint& peer)
@@ -85,24 +82,26 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void start();
-  void take_answer(HttpAnswer&& answer, std::uint64_t counted_bytes);
+  // Ends the connection in order (the client reads the end of the stream).
   void close();
+  // Ends it at once with a reset, so that it does not linger on the port.
+  void reset();
   bool expired(Clock::time_point now) const { return deadline_ < now; }
 
-  // The request waiting for its answer (stable until take_answer).
-  std::string method_;
-  std::string target_;
-  std::string client_;
-  unsigned version_ = 11;
-  bool keep_alive_ = true;
+  // The registry's bookkeeping (ServerCore only).
   std::size_t registry_index_ = 0;
+  // Links of the list of connections waiting for a request, oldest first.
+  Session* idle_prev_ = nullptr;
+  Session* idle_next_ = nullptr;
+  bool idle_ = false;
 
  private:
   void read_request();
   void on_read(const error_code& ec);
   void refuse(unsigned status);
   void start_answer();
-  void write_next_piece();
+  void write_memory_body();
+  void send_file_body();  // platform-specific (posix/, win32/)
   void finish_answer();
   void release_answer();
 
@@ -111,13 +110,20 @@ class Session : public std::enable_shared_from_this<Session> {
   tcp::endpoint peer_;
   beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
+  // The request being answered.
+  std::string method_;
+  std::string target_;
+  std::string client_;
+  unsigned version_ = 11;
+  bool keep_alive_ = true;
+  bool first_request_ = true;
+
   HttpAnswer answer_;
-  std::uint64_t counted_bytes_ = 0;
-  std::string header_;               // reused for every answer
-  bool header_pending_ = false;
-  std::uint64_t body_sent_ = 0;
-  std::unique_ptr<char[]> piece_;    // file pieces on their way out
+  std::string header_;  // reused for every answer
   std::array<net::const_buffer, 2> pieces_;  // what the current write sends
+  std::uint64_t header_sent_ = 0;
+  std::uint64_t body_sent_ = 0;
+  std::uint64_t sent_since_deadline_ = 0;
   bool close_after_ = false;
   bool closed_ = false;
   Clock::time_point deadline_ = Clock::time_point::max();
@@ -125,40 +131,30 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class ServerCore : public std::enable_shared_from_this<ServerCore> {
  public:
-  ServerCore() : work_(net::make_work_guard(io_)) {}
-  ~ServerCore() { shutdown(); }
+  explicit ServerCore(const ServerOptions& options);
+  ~ServerCore();
 
   std::optional<ServerCreateError> listen(const tcp::endpoint& endpoint);
-  void run();
-  void shutdown();
-
-  std::optional<std::string> receive(std::chrono::milliseconds timeout,
-                                     std::vector<PendingRequest>& out);
-  void unblock();
-  void submit(std::shared_ptr<Session> session, HttpAnswer&& answer);
-  std::uint64_t buffered_bytes() const { return buffered_.load(std::memory_order_relaxed); }
+  void run(RequestResponder& responder);
+  void stop();
   std::uint16_t port() const { return port_; }
+  std::size_t max_connections() const { return max_connections_; }
 
-  // I/O thread only.
-  void enqueue(std::shared_ptr<Session> session);
+  // Serving thread only.
+  RequestResponder& responder() { return *responder_; }
+  net::io_context& io() { return io_; }
   void forget(Session& session);
-  void release_bytes(std::uint64_t bytes) { buffered_.fetch_sub(bytes, std::memory_order_relaxed); }
+  void mark_idle(Session& session);
+  void mark_busy(Session& session);
   std::string_view date_now();
   const std::string& server_name() const { return server_name_; }
 
  private:
-  struct Outgoing {
-    std::shared_ptr<Session> session;
-    HttpAnswer answer;
-    std::uint64_t counted_bytes = 0;
-  };
-
   void start_accept();
-  void on_accept(const error_code& ec, tcp::socket socket);
+  void on_accept(const error_code& ec, tcp::socket socket, const tcp::endpoint& peer);
+  bool close_longest_idle();
   void start_sweep();
-  void flush_outbox();
   void close_all();
-  void report_error(std::string text);
 
   // Declared first so that it is destroyed last: sockets and timers below
   // need it while they are destroyed.
@@ -168,29 +164,24 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   net::steady_timer sweep_timer_{io_};
   net::steady_timer accept_retry_timer_{io_};
   tcp::endpoint accepted_peer_;
-  std::thread thread_;
-  std::mutex join_mutex_;
   std::uint16_t port_ = 0;
+  std::size_t max_connections_ = 0;
   const std::string server_name_ = user_agent();
+  // Whether run() began, and whether stop() was called (under the mutex).
+  std::mutex run_mutex_;
+  bool running_ = false;
+  bool stop_requested_ = false;
 
-  // I/O thread state.
+  // Serving thread state.
+  RequestResponder* responder_ = nullptr;
   std::vector<std::shared_ptr<Session>> sessions_;
-  std::vector<Outgoing> outbox_taken_;
-  bool accept_paused_ = false;
+  Session* idle_head_ = nullptr;
+  Session* idle_tail_ = nullptr;
+  bool accepting_ = false;
   bool accept_failing_ = false;
   bool io_closed_ = false;
   std::int64_t date_second_ = -1;
   std::string date_text_;
-
-  // Shared with the serving thread, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::vector<std::shared_ptr<Session>> incoming_;
-  std::vector<Outgoing> outbox_;
-  std::deque<std::string> errors_;
-  bool wake_pending_ = false;
-  bool stopped_ = false;
-  std::atomic<std::uint64_t> buffered_{0};
 };
 
 }  // namespace qlws::http_detail

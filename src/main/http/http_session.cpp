@@ -1,7 +1,8 @@
-// One connection: reads a request, hands it to the serving thread, writes
-// its answer in pieces (a file piece by piece from disk), then reads the next.
-// Asio sends with MSG_NOSIGNAL on Linux, so a client that hangs up
-// mid-answer never raises SIGPIPE.
+// One connection: reads a request, has the responder answer it on the spot,
+// writes the answer (in-memory bytes in one gathered write, a file from disk
+// to the socket, see file_body.cpp), then reads the next. Asio sends with
+// MSG_NOSIGNAL on Linux, so a client that hangs up mid-answer never raises
+// SIGPIPE.
 #include <algorithm>
 #include <charconv>
 #include <span>
@@ -57,6 +58,8 @@ bool is_http_error(const error_code& ec) {
 
 void Session::start() {
   client_ = client_text(peer_);
+  error_code ignored;
+  socket_.non_blocking(true, ignored);  // file bodies are sent on the socket directly
   read_request();
 }
 
@@ -64,29 +67,38 @@ void Session::read_request() {
   if (closed_) return;
   parser_.reset();
   parser_.emplace(method_, target_);
-  deadline_ = Clock::now() + kReadTimeLimit;
+  deadline_ = Clock::now() + (first_request_ ? kFirstRequestTimeLimit : kReadTimeLimit);
+  core_.mark_idle(*this);
   bhttp::async_read(socket_, buffer_, *parser_,
                     [self = shared_from_this()](const error_code& ec, std::size_t) { self->on_read(ec); });
 }
 
 void Session::on_read(const error_code& ec) {
   if (closed_) return;
-  if (!ec) {
-    version_ = parser_->version();
-    keep_alive_ = parser_->keep_alive();
-    deadline_ = Clock::time_point::max();  // the serving thread is ours: no limit
-    core_.enqueue(shared_from_this());
+  core_.mark_busy(*this);
+  if (ec) {
+    if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
+      refuse(431);
+    } else if (is_http_error(ec) && ec != bhttp::error::end_of_stream &&
+               ec != bhttp::error::partial_message && ec != bhttp::error::body_limit) {
+      refuse(400);
+    } else {
+      // Client gone, time limit, or a body over the limit: nothing sensible to say.
+      close();
+    }
     return;
   }
-  if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
-    refuse(431);
-  } else if (is_http_error(ec) && ec != bhttp::error::end_of_stream &&
-             ec != bhttp::error::partial_message && ec != bhttp::error::body_limit) {
-    refuse(400);
-  } else {
-    // Client gone, time limit, or a body over the limit: nothing sensible to say.
-    close();
+  first_request_ = false;
+  version_ = parser_->version();
+  keep_alive_ = parser_->keep_alive();
+  deadline_ = Clock::time_point::max();
+  try {
+    answer_ = core_.responder().answer({method_, target_, client_, version_, keep_alive_});
+  } catch (...) {
+    close();  // out of memory: this client goes, the others are served
+    return;
   }
+  start_answer();
 }
 
 // A request that cannot be parsed gets a bare status and the connection ends.
@@ -96,16 +108,6 @@ void Session::refuse(unsigned status) {
   answer_.head = true;
   keep_alive_ = false;
   version_ = 11;
-  start_answer();
-}
-
-void Session::take_answer(HttpAnswer&& answer, std::uint64_t counted_bytes) {
-  answer_ = std::move(answer);
-  counted_bytes_ = counted_bytes;
-  if (closed_) {
-    release_answer();
-    return;
-  }
   start_answer();
 }
 
@@ -131,60 +133,39 @@ void Session::start_answer() {
     header_ += "\r\nConnection: keep-alive";
   }
   header_ += "\r\n\r\n";
-  header_pending_ = true;
+  header_sent_ = 0;
   body_sent_ = 0;
-  write_next_piece();
+  sent_since_deadline_ = 0;
+  deadline_ = Clock::now() + kWriteTimeLimit;
+  if (!answer_.head && std::holds_alternative<InputFile>(answer_.body) && answer_.content_length > 0) {
+    send_file_body();
+  } else {
+    write_memory_body();
+  }
 }
 
-void Session::write_next_piece() {
-  auto& pieces = pieces_;  // a member: the write keeps referring to it until it completes
+// The header and an in-memory body in one gathered write.
+void Session::write_memory_body() {
   std::size_t count = 0;
-  if (header_pending_) pieces[count++] = net::buffer(header_);
-
-  const std::uint64_t remaining = answer_.head ? 0 : answer_.content_length - body_sent_;
-  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kWritePiece));
-  if (size > 0) {
-    if (auto* bytes = std::get_if<std::string>(&answer_.body)) {
-      pieces[count++] = net::buffer(bytes->data() + body_sent_, size);
-    } else if (auto* view = std::get_if<std::string_view>(&answer_.body)) {
-      pieces[count++] = net::buffer(view->data() + body_sent_, size);
-    } else {
-      auto& file = std::get<InputFile>(answer_.body);
-      if (!piece_) piece_ = std::make_unique<char[]>(kWritePiece);
-      std::size_t filled = 0;
-      while (filled < size) {
-        const auto got = file.read(piece_.get() + filled, size - filled);
-        // A read error or a file that shrank: the promised length cannot be kept.
-        if (!got || *got == 0) {
-          close();
-          return;
-        }
-        filled += *got;
-      }
-      pieces[count++] = net::buffer(piece_.get(), size);
-    }
+  pieces_[count++] = net::buffer(header_);
+  if (!answer_.head) {
+    const std::string_view body = answer_.memory_bytes();
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(body.size(), answer_.content_length));
+    if (size > 0) pieces_[count++] = net::buffer(body.data(), size);
   }
-  if (count == 0) {
-    finish_answer();
-    return;
-  }
-  header_pending_ = false;
-  body_sent_ += size;
-  deadline_ = Clock::now() + kWriteTimeLimit;
-  net::async_write(socket_, std::span(pieces.data(), count),
+  net::async_write(socket_, std::span(pieces_.data(), count),
                    [self = shared_from_this()](const error_code& ec, std::size_t) {
                      if (self->closed_) return;
                      if (ec) {
                        self->close();  // the client is gone; nothing to report
                        return;
                      }
-                     self->write_next_piece();
+                     self->finish_answer();
                    });
 }
 
 void Session::finish_answer() {
   release_answer();
-  piece_.reset();
   deadline_ = Clock::time_point::max();
   if (close_after_) {
     error_code ignored;
@@ -195,11 +176,7 @@ void Session::finish_answer() {
   read_request();
 }
 
-void Session::release_answer() {
-  core_.release_bytes(counted_bytes_);
-  counted_bytes_ = 0;
-  answer_ = HttpAnswer{};
-}
+void Session::release_answer() { answer_ = HttpAnswer{}; }
 
 void Session::close() {
   if (closed_) return;
@@ -207,8 +184,14 @@ void Session::close() {
   error_code ignored;
   socket_.close(ignored);
   release_answer();
-  piece_.reset();
   core_.forget(*this);
+}
+
+void Session::reset() {
+  if (closed_) return;
+  error_code ignored;
+  socket_.set_option(net::socket_base::linger(true, 0), ignored);
+  close();
 }
 
 }  // namespace qlws::http_detail

@@ -8,6 +8,7 @@
 #include "main/http/mime_types.hpp"
 #include "main/http/request_path.hpp"
 #include "main/program_icon.hpp"
+#include "platform/real_path.hpp"
 
 namespace qlws {
 
@@ -22,6 +23,7 @@ struct FoundFile {
   std::string relative;  // "/"-separated, below the root
   std::string_view name;  // last component of `relative`
   Result<InputFile> file = fail(std::string());  // an error: the file cannot be read (500)
+  SharedBytes cached;  // the file's bytes, still as on disk: nothing was opened
 };
 
 Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path) {
@@ -31,8 +33,25 @@ Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path)
 // The file a path names, opened. Opening first and asking what was opened
 // spares a status call per request; only a path that does not open is looked
 // at again, to tell a directory or an unreadable file (500) from nothing (404).
+// With a cache, a status call comes first instead: a file kept in memory and
+// unchanged on disk is not opened at all.
 enum class Opened { File, Directory, Nothing };
-Opened open_candidate(const fs::path& path, const HandlerOptions& options, Result<InputFile>& file) {
+Opened open_candidate(const fs::path& path, const HandlerOptions& options, Result<InputFile>& file,
+                      SharedBytes& cached) {
+  if (options.memory != nullptr) {
+    const PathProbe probe = probe_path(path);
+    if (probe.state == PathProbe::State::Missing) return Opened::Nothing;
+    if (probe.state == PathProbe::State::Found) {
+      switch (probe.stamp.kind) {
+        case FileStamp::Kind::Directory: return Opened::Directory;
+        case FileStamp::Kind::Other: return Opened::Nothing;
+        case FileStamp::Kind::Regular:
+          cached = options.memory->files.find(path, probe.stamp);
+          if (cached) return Opened::File;
+          break;
+      }
+    }
+  }
   file = open_with(options, path);
   if (file && file->regular()) return Opened::File;
   if (file) return file->directory() ? Opened::Directory : Opened::Nothing;
@@ -47,9 +66,10 @@ Opened open_candidate(const fs::path& path, const HandlerOptions& options, Resul
 std::optional<FoundFile> locate(const fs::path& root, std::string relative, const HandlerOptions& options) {
   fs::path candidate = relative.empty() ? root : root / path_from_utf8(relative);
   Result<InputFile> file = fail(std::string());
-  switch (open_candidate(candidate, options, file)) {
+  SharedBytes cached;
+  switch (open_candidate(candidate, options, file, cached)) {
     case Opened::File:
-      return FoundFile{std::move(candidate), std::move(relative), {}, std::move(file)};
+      return FoundFile{std::move(candidate), std::move(relative), {}, std::move(file), std::move(cached)};
     case Opened::Nothing:
       return std::nullopt;
     case Opened::Directory:
@@ -57,12 +77,42 @@ std::optional<FoundFile> locate(const fs::path& root, std::string relative, cons
   }
   for (const std::string_view index : kIndexNames) {
     fs::path path = candidate / path_from_utf8(index);
-    if (open_candidate(path, options, file) != Opened::File) continue;
+    if (open_candidate(path, options, file, cached) != Opened::File) continue;
     if (!relative.empty()) relative.push_back('/');
     relative.append(index);
-    return FoundFile{std::move(path), std::move(relative), index, std::move(file)};
+    return FoundFile{std::move(path), std::move(relative), index, std::move(file), std::move(cached)};
   }
   return std::nullopt;
+}
+
+// Where a name has several spellings (letter case and short names on
+// Windows), the visit is counted under the one the file system gives the
+// opened file, so that every spelling of a request counts for the same file.
+std::optional<std::string> real_relative_name(const FoundFile& found, const fs::path& root,
+                                              const HandlerOptions& options) {
+  if (!found.file) return std::nullopt;
+  const auto real_file = found.file->real_path();
+  if (!real_file) return std::nullopt;
+  std::optional<fs::path> local_root;
+  std::optional<fs::path>& real_root = options.memory ? options.memory->real_root : local_root;
+  if (!real_root) real_root = real_directory_path(root);
+  if (!real_root) return std::nullopt;
+  // Both names come from the file system, spelled alike: the root's is a
+  // prefix of the file's unless a link led out of the root, and then the
+  // request's spelling stays.
+  const auto is_separator = [](auto c) { return c == fs::path::preferred_separator || c == '/'; };
+  const auto& file_name = real_file->native();
+  auto root_name = real_root->native();
+  while (!root_name.empty() && is_separator(root_name.back())) root_name.pop_back();
+  if (file_name.size() <= root_name.size() + 1 || !file_name.starts_with(root_name) ||
+      !is_separator(file_name[root_name.size()])) {
+    return std::nullopt;
+  }
+  std::string name = path_to_utf8(fs::path(file_name.substr(root_name.size() + 1)));
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
 }
 
 std::string request_line(std::string_view label, std::string_view client, std::string_view name,
@@ -139,23 +189,41 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
     found->name = std::string_view(found->relative).substr(slash == std::string::npos ? 0 : slash + 1);
   }
 
+  // Asked of the opened file before it goes into the answer.
+  std::optional<std::string> real_name = real_relative_name(*found, root, options);
+
   HandledRequest handled;
   HttpAnswer& answer = handled.answer;
   Result<InputFile>& file = found->file;
-  if (file && !head && file->size() <= options.max_in_memory) {
-    auto bytes = file->read_up_to(file->size());
-    if (bytes) {
+  const bool from_memory = found->cached != nullptr;
+  if (from_memory) {
+    answer.content_length = found->cached->size();
+    if (!head) answer.body = std::move(found->cached);
+  } else if (file && !head && file->size() <= options.max_in_memory) {
+    // Stamped before and after the read: bytes kept for a stamp are the
+    // bytes of that version of the file, and nothing changed it meanwhile.
+    auto before = options.memory ? file->stamp() : fail(std::string());
+    SharedBytes kept = before ? options.memory->files.find(found->path, *before) : nullptr;
+    auto bytes = kept ? Result<std::string>(std::string()) : file->read_up_to(file->size());
+    if (kept) {
+      answer.content_length = kept->size();
+      answer.body = std::move(kept);
+    } else if (!bytes) {
+      file = fail(std::move(bytes.error()));
+    } else if (auto after = before ? file->stamp() : fail(std::string());
+               after && *after == *before && bytes->size() == after->size) {
+      answer.content_length = bytes->size();
+      answer.body = options.memory->files.keep(found->path, *after, std::move(*bytes));
+    } else {
       answer.content_length = bytes->size();
       answer.body = std::move(*bytes);
-    } else {
-      file = fail(std::move(bytes.error()));
     }
   } else if (file) {
-    // HEAD declares the size without reading; a large GET streams from disk.
+    // HEAD declares the size without reading; a large GET goes from disk.
     answer.content_length = file->size();
     if (!head) answer.body = std::move(*file);
   }
-  if (!file) {
+  if (!from_memory && !file) {
     handled.answer = HttpAnswer::text(500, kReadFailedText, head);
     handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 500), LogLevel::Info};
     return handled;
@@ -164,7 +232,12 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
   answer.head = head;
   answer.content_type = media_type_for_file_name(found->name);
   handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 200), LogLevel::Info};
-  if (!found->relative.empty()) handled.visit_path = std::move(found->relative);
+  // The log names the file as requested; the visit as the file system spells it.
+  if (real_name) {
+    handled.visit_path = std::move(*real_name);
+  } else if (!found->relative.empty()) {
+    handled.visit_path = std::move(found->relative);
+  }
   return handled;
 }
 

@@ -1,8 +1,9 @@
 // The answer to one request of the list service or a site: static files of
 // the service's root, GET and HEAD only, the program icon at /favicon.ico,
-// index files for directories, no listings, ranges or redirects. A pure
-// function of the request, the root and the label: the serving thread sends
-// the log line and the visit it returns, then writes the answer.
+// index files for directories, no listings, ranges or redirects. A function
+// of the request, the root and the label (and of the serving thread's file
+// cache, which only spares work): the serving thread sends the log line and
+// the visit it returns, then writes the answer.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "main/http/file_cache.hpp"
 #include "main/http/http_answer.hpp"
 #include "main/http/http_limits.hpp"
 #include "main/http/service_event.hpp"
@@ -34,18 +36,28 @@ struct RequestInfo {
 
 using FileOpener = Result<InputFile> (*)(const std::filesystem::path&);
 
+// What a serving thread keeps from one request to the next.
+struct HandlerMemory {
+  FileCache files;
+  // The root's name as the file system spells it (Windows), once known.
+  std::optional<std::filesystem::path> real_root;
+};
+
 struct HandlerOptions {
-  // Files up to this size are read whole; larger ones are streamed.
-  std::uint64_t max_in_memory = http_limits::kStreamThreshold;
+  // Files up to this size are read whole; larger ones go from disk to the socket.
+  std::uint64_t max_in_memory = http_limits::kCachedFileLimit;
   // Opens the file to serve; null means InputFile::open. Tests put a failing
   // opener here to see the answer to a file that vanished after the check.
   FileOpener open_file = nullptr;
+  // The serving thread's memory: small files are kept and found there.
+  HandlerMemory* memory = nullptr;
 };
 
 struct HandledRequest {
   HttpAnswer answer;
   std::optional<ServiceLogLine> log;
-  // The served file's path relative to the root, "/"-separated (200 only).
+  // The served file's path relative to the root, "/"-separated (200 only),
+  // spelled as the file system spells it.
   std::optional<std::string> visit_path;
 };
 

@@ -1,5 +1,5 @@
-// The body of a serving thread: takes the requests of one server in batches,
-// answers each in arrival order and reports to the UI thread through the
+// The body of a serving thread: runs its server's event loop, answers each
+// request as it is read and reports to the UI thread through the
 // service-event queue.
 #pragma once
 
@@ -24,9 +24,9 @@ struct ServingContext {
   ServiceEventSender events;
 };
 
-// Runs until the stop flag is seen or the server reports that it was shut
-// down. Sends ServiceStopped last (start_serving has sent ServiceStarted
-// before the thread began).
+// Serves until the server is stopped (see stop_service); a stop flag set
+// before the loop began ends it at once. Sends ServiceStopped last
+// (start_serving has queued ServiceStarted before the thread began).
 void serve_loop(ServingContext context);
 
 }  // namespace qlws

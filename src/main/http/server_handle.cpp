@@ -10,7 +10,6 @@ namespace qlws {
 
 namespace {
 
-constexpr std::chrono::milliseconds kWakeConnectLimit{100};
 constexpr std::chrono::milliseconds kPauseAfterStop{80};
 
 }  // namespace
@@ -79,11 +78,8 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
 
 void stop_service(ServerHandle& handle) {
   if (handle.stop_flag) handle.stop_flag->store(true);
-  if (auto server = std::move(handle.server)) {
-    server->unblock();
-    poke_listener(handle.port, kWakeConnectLimit);
-    server->shutdown();
-  }
+  // The serving thread's loop ends once the server has closed everything.
+  if (auto server = std::move(handle.server)) server->stop();
   if (handle.thread.joinable()) handle.thread.join();
   std::this_thread::sleep_for(kPauseAfterStop);
 }

@@ -59,9 +59,10 @@ struct ServerHandle {
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events);
 
-// Sets the stop flag, wakes and shuts the server down (listener and every
-// connection closed when this returns, so the port can be bound again at
-// once), waits for the serving thread, then pauses 80 ms.
+// Sets the stop flag, stops the server (listener closed and every connection
+// reset when this returns, so the port can be bound again at once, also
+// where a port is held exclusively), waits for the serving thread, then
+// pauses 80 ms.
 void stop_service(ServerHandle& handle);
 
 }  // namespace qlws

@@ -33,20 +33,37 @@ void LogPanel::attach(HWND panel) {
 }
 
 void LogPanel::add_run(std::deque<Line>& lines, const LogRun& run) {
-  if (lines.empty() || lines.back().closed) lines.emplace_back();
+  if (lines.empty() || lines.back().closed) {
+    lines.emplace_back();
+    lines.back().traffic = run.source == LogSource::Traffic;
+  }
   Line& line = lines.back();
   line.length += panel_length(run.text);
   line.closed = ends_line(run.text);
   line.runs.push_back(run);
 }
 
+std::size_t LogPanel::traffic_lines(const std::deque<Line>& lines) {
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.traffic; }));
+}
+
+void LogPanel::drop_oldest_traffic(std::deque<Line>& lines, std::size_t count) {
+  for (auto it = lines.begin(); count > 0 && it != lines.end();) {
+    if (it->traffic && it->closed) {
+      it = lines.erase(it);
+      --count;
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool LogPanel::inserted(const LogRun& run) {
-  // More lines than a flush shows: the oldest waiting one goes now, so a
-  // flood costs neither memory nor copying (a waiting head is never dropped).
-  const std::size_t keep_first = head_pending_ ? 1 : 0;
-  if (panel_ && (pending_.empty() || pending_.back().closed) &&
-      pending_.size() >= kMaxLinesPerFlush + keep_first) {
-    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(keep_first));
+  // More request lines than a flush shows: the oldest waiting one goes now,
+  // so a flood costs neither memory nor copying.
+  if (panel_ && run.source == LogSource::Traffic && (pending_.empty() || pending_.back().closed) &&
+      traffic_lines(pending_) >= kMaxLinesPerFlush) {
+    drop_oldest_traffic(pending_, 1);
     ++left_out_;
   }
   add_run(pending_, run);
@@ -90,9 +107,9 @@ void LogPanel::append(const std::vector<LogRun>& runs) {
 }
 
 void LogPanel::trim_top() {
-  // Everything after a removed line moves, which the control pays for with
-  // its whole length: lines go in chunks, seldom.
-  if (shown_.size() <= kMaxLines + kTrimChunk) return;
+  // Each removed line costs in proportion to the lines kept, so lines go as
+  // they come: a flush removes as many as it adds, no more.
+  if (shown_.size() <= kMaxLines) return;
   std::size_t characters = 0;
   while (shown_.size() > kMaxLines) {
     characters += shown_.front();
@@ -125,9 +142,10 @@ void LogPanel::flush() {
   }
   std::size_t left_out = left_out_;
   left_out_ = 0;
-  if (left_out > 0 || lines.size() > kMaxLinesPerFlush) {
-    const std::size_t more = lines.size() > kMaxLinesPerFlush - 1 ? lines.size() - (kMaxLinesPerFlush - 1) : 0;
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(more));
+  const std::size_t traffic = traffic_lines(lines);
+  if (left_out > 0 || traffic > kMaxLinesPerFlush) {
+    const std::size_t more = traffic > kMaxLinesPerFlush - 1 ? traffic - (kMaxLinesPerFlush - 1) : 0;
+    drop_oldest_traffic(lines, more);
     left_out += more;
     Line note;
     note.runs.push_back({"……日志过多，此处略去 " + std::to_string(left_out) + " 行……\r\n", kLogBlue, false});

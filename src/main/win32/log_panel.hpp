@@ -3,13 +3,16 @@
 // batch per tick: each run of one style goes in with one insertion, redrawing
 // is off during the batch and the panel scrolls once at the end.
 //
-// A rich edit costs time for every line it takes and for everything after a
-// removed line, so the panel is kept short and a tick shows a bounded number
-// of lines: it holds the newest kMaxLines lines (trimmed from the top in
-// chunks of kTrimChunk), and when more than kMaxLinesPerFlush lines came
-// since the last tick (a flood of requests), it shows the newest of them
-// after one line that says how many were left out. The log model keeps them
-// all; the window stays responsive whatever the load.
+// A rich edit costs time for every line it takes, and removing lines at the
+// top costs, for each line removed, time in proportion to the lines kept
+// (under Wine about 0.4 ms a line at 1,000 kept). So the panel is kept short
+// and a tick shows a bounded number of lines: it holds the newest kMaxLines
+// lines (the oldest go as new ones come, a few at each flush, never in one
+// long removal), and when more than kMaxLinesPerFlush lines came since the
+// last tick (a flood of requests), it shows the newest of them after one
+// line that says how many were left out. Only request lines are left out:
+// the program's own lines (a site that failed, a sync result) always show.
+// The log model keeps them all; the window stays responsive whatever the load.
 #pragma once
 
 #include <windows.h>
@@ -26,8 +29,7 @@ namespace qlws::win {
 class LogPanel {
  public:
   static constexpr std::size_t kMaxLines = 1000;
-  static constexpr std::size_t kTrimChunk = 100;
-  static constexpr std::size_t kMaxLinesPerFlush = 50;
+  static constexpr std::size_t kMaxLinesPerFlush = 20;
 
   // Takes the created rich-edit control (before any run is applied).
   void attach(HWND panel);
@@ -55,9 +57,13 @@ class LogPanel {
     std::vector<LogRun> runs;
     std::size_t length = 0;  // characters as the panel counts them
     bool closed = false;     // ends with a line break
+    bool traffic = false;    // a request line, which a flood may leave out
   };
 
   static void add_run(std::deque<Line>& lines, const LogRun& run);
+  static std::size_t traffic_lines(const std::deque<Line>& lines);
+  // Removes the oldest `count` closed request lines of `lines`.
+  static void drop_oldest_traffic(std::deque<Line>& lines, std::size_t count);
   std::size_t text_length() const;
   void append(const std::vector<LogRun>& runs);
   void trim_top();

@@ -1,6 +1,7 @@
 // Entry of the window program: the single-instance guard, the toolkit, the
-// steps of start-up before the main window exists, then the window program
-// and its message loop.
+// steps of start-up before the main window exists (the side files of an
+// earlier update, the update check), then the window program and its message
+// loop.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -9,25 +10,33 @@
 #include "main/product.hpp"
 #include "main/win32/dialogs.hpp"
 #include "main/win32/fonts.hpp"
+#include "main/win32/program_update.hpp"
 #include "main/win32/single_instance.hpp"
 #include "main/win32/toolkit.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_program.hpp"
+#include "platform/self_update.hpp"
 
 namespace qlws::win {
 namespace {
 
 // Start-up to the end of the run. Ok after a normal run or a cancelled
 // address dialog; an error text when the program cannot start.
-Status run_application() {
+Status run_application(SingleInstance& guard) {
   if (auto toolkit = init_toolkit(); !toolkit) return toolkit;
+  const auto update_platform = system_update_platform();
+  ProgramUpdate update(guard, *update_platform, manifest_checker(), end_process_now);
+  update.at_start();
   auto program_dir = find_program_dir();
   if (!program_dir) return fail(program_dir.error());
   auto paths = prepare_directories(*program_dir);
   if (!paths) return fail(paths.error());
   StartupConfig config = load_startup_config(*paths);
 
-  WindowProgram program(*paths, std::move(config), window_program_options());
+  AppOptions options = window_program_options();
+  options.check_update = [&update](DialogPort& dialogs) { update.on_request(dialogs); };
+  WindowProgram program(*paths, std::move(config), std::move(options));
+  update.attach(program);
   auto started = program.start();
   if (!started) return fail(started.error());
   if (*started) run_message_loop();
@@ -48,7 +57,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win::hand_over_to_running_instance(dialogs, win::window_title());
     return 0;
   }
-  const Status run = win::run_application();
+  const Status run = win::run_application(guard);
   win::destroy_fonts();
   if (!run) {
     MessageBoxW(nullptr, win::wide("程序启动失败：" + run.error()).c_str(), win::wide(kProductTitle).c_str(),

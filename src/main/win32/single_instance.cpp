@@ -5,13 +5,20 @@
 
 namespace qlws::win {
 
-SingleInstance::SingleInstance() {
-  mutex_ = CreateMutexW(nullptr, FALSE, kSingleInstanceMutex);
+SingleInstance::SingleInstance(const wchar_t* name) : name_(name) {
+  mutex_ = CreateMutexW(nullptr, FALSE, name_);
   another_runs_ = mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release() {
   if (mutex_) CloseHandle(mutex_);
+  mutex_ = nullptr;
+}
+
+void SingleInstance::reacquire() {
+  if (!mutex_) mutex_ = CreateMutexW(nullptr, FALSE, name_);
 }
 
 namespace {

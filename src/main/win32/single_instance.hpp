@@ -13,14 +13,21 @@ inline constexpr const wchar_t* kSingleInstanceMutex = L"Quorlo列表网站服�
 
 class SingleInstance {
  public:
-  SingleInstance();  // creates the mutex; when that fails the program runs unguarded
+  // Creates the mutex; when that fails the program runs unguarded.
+  explicit SingleInstance(const wchar_t* name = kSingleInstanceMutex);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   bool another_runs() const { return another_runs_; }
 
+  // A self-update lets go of the lock just before the new program starts,
+  // and takes it back when that start failed.
+  void release();
+  void reacquire();
+
  private:
+  const wchar_t* name_;
   HANDLE mutex_ = nullptr;
   bool another_runs_ = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "main/win32/wide.hpp"
+#include "platform/tray_promotion.hpp"
 
 namespace qlws::win {
 
@@ -49,6 +50,10 @@ bool TrayIcon::add(HWND owner, HICON icon, std::string_view tip) {
   if (added_) {
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
+    if (!promoted_) {
+      promoted_ = true;
+      promote_tray_icon();
+    }
   }
   return added_;
 }
@@ -82,6 +87,19 @@ void TrayIcon::hide() {
   data.dwState = NIS_HIDDEN;
   data.dwStateMask = NIS_HIDDEN;
   Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::withdraw() {
+  if (!owner_) return;
+  hidden_ = true;
+  NOTIFYICONDATAW data = base();
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  added_ = false;
+}
+
+void TrayIcon::restore() {
+  hidden_ = false;
+  add_again();
 }
 
 void TrayIcon::remove() {

@@ -2,6 +2,7 @@
 // behaviour version 4; its balloon; hidden at the exit and removed at the end.
 // It is added again when the taskbar is re-created (the shell restarted) and
 // when adding it failed, as it can at a logon start before the shell is up.
+// The first time it is added its notification-area entry is promoted.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +31,10 @@ class TrayIcon {
   void show_balloon(std::string_view title, std::string_view text);
   void hide();
   void remove();
+  // Takes the icon away for the hand-over to a new program (and keeps the
+  // ticks from adding it again); restore() adds it back.
+  void withdraw();
+  void restore();
 
   // The message the shell broadcasts when the taskbar is created anew.
   static UINT taskbar_created_message();
@@ -42,6 +47,7 @@ class TrayIcon {
   std::wstring tip_;
   bool added_ = false;
   bool hidden_ = false;
+  bool promoted_ = false;
 };
 
 }  // namespace qlws::win

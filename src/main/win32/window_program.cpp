@@ -1,6 +1,7 @@
 #include "main/win32/window_program.hpp"
 
 #include "main/product.hpp"
+#include "main/update/update_info.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"
 #include "platform/autostart.hpp"
@@ -8,10 +9,7 @@
 namespace qlws::win {
 
 std::wstring window_title() {
-  // "V{major}.{minor}" of the program's version.
-  const std::string_view version = kProgramVersion;
-  const std::size_t second_dot = version.find('.', version.find('.') + 1);
-  return wide(std::string(kProductTitle) + " V" + std::string(version.substr(0, second_dot)));
+  return wide(std::string(kProductTitle) + " " + display_version(kProgramVersion));
 }
 
 WindowProgram::WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions options)

@@ -75,6 +75,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   const std::string_view line(data, n);
   if (line.starts_with("HTTP/")) {
     t.head.location.clear();  // a new head, after an interim 1xx one
+    t.head.content_length.reset();
     return n;
   }
   if (trim_line(line).empty()) {
@@ -82,6 +83,11 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return n;
     t.head.status = static_cast<int>(status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0) {
+      t.head.content_length = static_cast<std::uint64_t>(length);
+    }
     t.head_done = true;
     if (!(*t.on_head)(t.head)) {
       t.body_skipped = true;

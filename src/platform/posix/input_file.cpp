@@ -11,6 +11,38 @@
 
 namespace qlws {
 
+namespace {
+
+FileStamp stamp_from(const struct stat& info) {
+  FileStamp stamp;
+  stamp.kind = S_ISREG(info.st_mode)   ? FileStamp::Kind::Regular
+               : S_ISDIR(info.st_mode) ? FileStamp::Kind::Directory
+                                       : FileStamp::Kind::Other;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+}  // namespace
+
+PathProbe probe_path(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return {PathProbe::State::Found, stamp_from(info)};
+  if (errno == ENOENT || errno == ENOTDIR) return {PathProbe::State::Missing, {}};
+  return {};
+}
+
+Result<FileStamp> InputFile::stamp() const {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) return fail(os_error_text(errno));
+  return stamp_from(info);
+}
+
+std::optional<std::filesystem::path> InputFile::real_path() const { return std::nullopt; }
+
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO placed in a root cannot stall the opener; a
   // directory opens too and says so (the caller then looks for an index file).

@@ -208,6 +208,7 @@ std::expected<ExchangeHead, ExchangeFailure> send_and_receive(HINTERNET handle,
     return std::unexpected(last_failure(request));
   }
   head.status = static_cast<int>(status);
+  head.content_length = content_length(handle, head.status);
   if (const auto location = query_text(handle, WINHTTP_QUERY_LOCATION)) {
     head.location = wide_to_utf8(*location);
   }

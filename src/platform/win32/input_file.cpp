@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/os_error.hpp"
@@ -17,7 +19,53 @@ DWORD clamp_to_dword(std::size_t n) {
   return n > 0x40000000 ? static_cast<DWORD>(0x40000000) : static_cast<DWORD>(n);
 }
 
+std::optional<std::filesystem::path> final_path_of(HANDLE handle) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(std::move(name));
+    }
+    name.assign(n, L'\0');  // n is the size needed, the terminating zero included
+  }
+  return std::nullopt;
+}
+
+// FILETIME counts 100 ns ticks from 1601; stamps count nanoseconds from 1970.
+std::int64_t ticks_to_ns(const FILETIME& time) {
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  const auto ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return (ticks - kTicksTo1970) * 100;
+}
+
 }  // namespace
+
+// Without opening, a name tells nothing of the file's identity here.
+PathProbe probe_path(const std::filesystem::path&) { return {}; }
+
+Result<FileStamp> InputFile::stamp() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(as_handle(handle_), &info)) {
+    return fail(os_error_text(static_cast<int>(GetLastError())));
+  }
+  FileStamp stamp;
+  stamp.kind = kind_ == Kind::Regular ? FileStamp::Kind::Regular : FileStamp::Kind::Other;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.modified_ns = ticks_to_ns(info.ftLastWriteTime);
+  stamp.changed_ns = ticks_to_ns(info.ftCreationTime);
+  return stamp;
+}
+
+std::optional<std::filesystem::path> InputFile::real_path() const {
+  if (handle_ == kNoHandle) return std::nullopt;
+  return final_path_of(as_handle(handle_));
+}
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   const HANDLE handle =

@@ -54,6 +54,15 @@ class LogPanelTest : public WindowTest {
   void flush() {
     app().tick();  // applies what came since the last tick, as the timer does
   }
+  // The start-up lines are in the panel, the list service's started line
+  // (from its thread) with them, so a test's own lines come in a tick of
+  // their own.
+  bool start_lines_shown() {
+    return pump_until([&] {
+      flush();
+      return panel_text(panel(), 0, panel_size(panel())).find("HTTP 已启动") != std::string::npos;
+    });
+  }
 };
 
 TEST_F(LogPanelTest, LinesSitAtTheModelsPositionsInTheirColours) {
@@ -107,15 +116,15 @@ std::string panel_tail(HWND panel, std::size_t start) { return panel_text(panel,
 TEST_F(LogPanelTest, KeepsTheNewestLinesAndTheLinksOfTheWelcomeLine) {
   start();
   // Lines arriving at a pace the panel shows in full, tick by tick.
-  const std::size_t lines = win::LogPanel::kMaxLines + 2 * win::LogPanel::kTrimChunk;
+  const std::size_t per_tick = win::LogPanel::kMaxLinesPerFlush;
+  const std::size_t lines = win::LogPanel::kMaxLines + 10 * per_tick + 7;
   for (std::size_t i = 0; i < lines; ++i) {
     app().log().append(LogLevel::Info, "请求 " + std::to_string(i));
-    if (i % 40 == 39) flush();
+    if (i % per_tick == per_tick - 1) flush();
   }
   flush();
   auto& panel_lines = program_->window().log_panel();
-  EXPECT_LE(panel_lines.line_count(), win::LogPanel::kMaxLines + win::LogPanel::kTrimChunk);
-  EXPECT_GE(panel_lines.line_count(), win::LogPanel::kMaxLines);
+  EXPECT_EQ(panel_lines.line_count(), win::LogPanel::kMaxLines);
   EXPECT_LT(panel_size(panel()), app().log().length());
 
   // The welcome line is where the model has it, its links with it.
@@ -141,11 +150,15 @@ TEST_F(LogPanelTest, KeepsTheNewestLinesAndTheLinksOfTheWelcomeLine) {
 
 TEST_F(LogPanelTest, AFloodShowsTheNewestLinesAfterANoteOfWhatWasLeftOut) {
   start();
-  flush();
+  ASSERT_TRUE(start_lines_shown());
   const std::size_t before = program_->window().log_panel().line_count();
-  for (int i = 0; i < 3000; ++i) app().log().append(LogLevel::Info, "请求 " + std::to_string(i));
+  // Request lines, and amid them one of the program's own, which always shows.
+  for (int i = 0; i < 3000; ++i) {
+    app().log().append(LogLevel::Info, "请求 " + std::to_string(i), LogSource::Traffic);
+    if (i == 1500) app().log().append(LogLevel::Warning, "站点 s1 启动失败");
+  }
   flush();
-  EXPECT_EQ(program_->window().log_panel().line_count(), before + win::LogPanel::kMaxLinesPerFlush);
+  EXPECT_EQ(program_->window().log_panel().line_count(), before + win::LogPanel::kMaxLinesPerFlush + 1);
   const std::string text = panel_tail(panel(), 0);
   const std::size_t left_out = 3000 - (win::LogPanel::kMaxLinesPerFlush - 1);
   const std::size_t note = text.find("……日志过多，此处略去 " + std::to_string(left_out) + " 行……\r");
@@ -153,6 +166,7 @@ TEST_F(LogPanelTest, AFloodShowsTheNewestLinesAfterANoteOfWhatWasLeftOut) {
   EXPECT_EQ(text.find("请求 " + std::to_string(left_out - 1) + "\r"), std::string::npos);
   EXPECT_NE(text.find("请求 " + std::to_string(left_out) + "\r", note), std::string::npos);
   EXPECT_TRUE(text.ends_with("请求 2999\r"));
+  EXPECT_NE(text.find("[警告] 站点 s1 启动失败\r"), std::string::npos);
 }
 
 TEST_F(LogPanelTest, APanelMadeAfterLinesWereLoggedShowsThem) {

@@ -38,6 +38,11 @@ TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
   ASSERT_TRUE(save_config(config, dir.path()));
 
   auto first = ChildProcess::start(exe);
+  // The maker's manifest cannot be reached here: before any window the update
+  // check says so, and the start goes on once it is closed.
+  HWND update_notice = wait_for_other_window("检查更新");
+  ASSERT_NE(update_notice, nullptr);
+  PostMessageW(update_notice, TDM_CLICK_BUTTON, IDOK, 0);
   // Nothing answers the address service: the program asks.
   HWND address = wait_for_other_window("填写服务器 IP");
   ASSERT_NE(address, nullptr);

@@ -54,6 +54,9 @@ class WindowTest : public ::testing::Test {
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     AppOptions options;
     options.discover_address = [this] { return discovered_; };
+    options.check_update = [this](DialogPort& dialogs) {
+      if (check_update_) check_update_(dialogs);
+    };
     options.autostart = AutostartPort{[this] { return autostart_on_; },
                                       [this](bool on) -> Status {
                                         autostart_on_ = on;
@@ -86,6 +89,7 @@ class WindowTest : public ::testing::Test {
   bool autostart_on_ = false;
   std::vector<std::string> opened_;
   std::vector<std::filesystem::path> edited_, explored_;
+  std::function<void(DialogPort&)> check_update_;
   std::unique_ptr<win::WindowProgram> program_;
 };
 

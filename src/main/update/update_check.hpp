@@ -1,0 +1,50 @@
+// The update check: one GET of the maker's manifest, read as UpdateInfo and
+// compared with the running version.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "main/update/update_info.hpp"
+#include "platform/https_client.hpp"
+
+namespace qlws {
+
+struct UpToDate {
+  std::string version;  // the running program's
+};
+struct UpdateAvailable {
+  UpdateInfo info;
+};
+struct UpdateCheckFailed {
+  std::string message;  // "更新获取失败：…"
+};
+using UpdateCheckResult = std::variant<UpToDate, UpdateAvailable, UpdateCheckFailed>;
+
+inline constexpr std::chrono::seconds kUpdateCheckTimeLimit{12};
+
+struct UpdateCheckSettings {
+  std::string manifest_url;  // the maker's manifest, by default
+  std::string current_version;
+  std::chrono::milliseconds time_limit = kUpdateCheckTimeLimit;
+  // Seconds since 1970 for the "?t=" query that defeats caches.
+  std::function<std::int64_t()> unix_seconds;
+};
+
+UpdateCheckSettings default_update_check_settings();
+
+// The GET of "{manifest_url}?t={seconds}" with its headers and time limit.
+HttpRequest manifest_request(const UpdateCheckSettings& settings, std::int64_t unix_seconds);
+
+// What an answer (or a failure to get one) means.
+UpdateCheckResult interpret_manifest_answer(const HttpResult<HttpResponse>& answer,
+                                            std::string_view current_version);
+
+// Blocking: asks the manifest and returns the outcome.
+UpdateCheckResult check_update(const UpdateCheckSettings& settings);
+UpdateCheckResult check_update();
+
+}  // namespace qlws

@@ -1,0 +1,57 @@
+#include "main/update/update_flows.hpp"
+
+namespace qlws {
+
+namespace {
+
+void message_box(DialogPort& dialogs, const std::string& text, DialogIcon icon, bool owned) {
+  TaskDialog dialog;
+  dialog.title = "检查更新";
+  dialog.content = text;
+  dialog.icon = icon;
+  dialog.buttons = {{1, "确定"}};
+  dialog.default_button = 1;
+  dialog.owned = owned;
+  dialogs.show_task_dialog(dialog);
+}
+
+}  // namespace
+
+UpdateFlows::UpdateFlows(UpdateEnvironment env, UpdateChecker check)
+    : env_(std::move(env)), check_(std::move(check)) {}
+
+UpdateOutcome UpdateFlows::check_at_start() {
+  const UpdateCheckResult result = check_();
+  if (const auto* available = std::get_if<UpdateAvailable>(&result)) {
+    return run_update(env_, available->info);
+  }
+  if (const auto* failure = std::get_if<UpdateCheckFailed>(&result)) {
+    message_box(env_.dialogs, failure->message + "\n\n将继续启动程序。", DialogIcon::Warning,
+                env_.owned);
+  }
+  return UpdateOutcome::Declined;
+}
+
+void UpdateFlows::check_on_request(ActivityLog& log) {
+  if (busy_) return;
+  busy_ = true;
+  const std::string current = display_version(env_.current_version);
+  log.append(LogLevel::Progress, "正在检查更新（当前 " + current + "）…");
+  const UpdateCheckResult result = check_();
+  if (std::holds_alternative<UpToDate>(result)) {
+    log.append(LogLevel::Info, "已是最新版本（" + current + "）");
+    message_box(env_.dialogs, "当前已是最新版本（" + current + "）。", DialogIcon::Information,
+                env_.owned);
+  } else if (const auto* failure = std::get_if<UpdateCheckFailed>(&result)) {
+    log.append(LogLevel::Warning, failure->message);
+    message_box(env_.dialogs, failure->message + "\n\n可继续使用当前版本。", DialogIcon::Warning,
+                env_.owned);
+  } else {
+    const UpdateInfo& info = std::get<UpdateAvailable>(result).info;
+    log.append(LogLevel::Progress, "发现新版本 " + display_version(info.version));
+    run_update(env_, info);
+  }
+  busy_ = false;
+}
+
+}  // namespace qlws

@@ -1,0 +1,79 @@
+#include "main/win32/program_update.hpp"
+
+#include <windows.h>
+
+#include "main/win32/window_program.hpp"
+
+namespace qlws::win {
+
+ProgramUpdate::ProgramUpdate(SingleInstance& guard, UpdatePlatform& platform, UpdateChecker check,
+                             std::function<void()> end_process)
+    : guard_(guard), platform_(platform), check_(std::move(check)), end_process_(std::move(end_process)) {}
+
+UpdateEnvironment ProgramUpdate::environment(DialogPort& dialogs, ProgressPort& progress,
+                                             ProgramHandOver hand_over, bool owned) {
+  return default_update_environment(dialogs, progress, platform_, std::move(hand_over), owned);
+}
+
+UpdateOutcome ProgramUpdate::at_start() {
+  remove_update_leftovers(platform_);
+  // Nothing runs yet but the lock.
+  ProgramHandOver hand_over{[this] { guard_.release(); }, [this] { guard_.reacquire(); }, end_process_};
+  UpdateFlows flows(environment(start_dialogs_, start_progress_, std::move(hand_over), false), check_);
+  return flows.check_at_start();
+}
+
+void ProgramUpdate::attach(WindowProgram& program) {
+  program_ = &program;
+  request_flows_.reset();
+  request_progress_.emplace([&program] { return program.app().exiting(); });
+}
+
+namespace {
+
+// The services that ran before the hand-over, started again after a failed
+// start of the new program (start_list_service starts the enabled sites too).
+void restart(App& app, const ProgramUpdate::RunningServices& running) {
+  if (running.list) app.start_list_service();
+  const std::vector<SiteConfig> sites = app.state().config.sites;
+  for (const std::string& name : running.sites) {
+    for (const SiteConfig& site : sites) {
+      if (site.name == name) (void)app.start_site(site.name, site.port);  // failures are logged there
+    }
+  }
+}
+
+}  // namespace
+
+void ProgramUpdate::on_request(DialogPort& dialogs) {
+  if (!program_) return;
+  if (!request_flows_) {
+    WindowProgram& program = *program_;
+    ProgramHandOver hand_over{
+        [this, &program] {
+          App& app = program.app();
+          running_ = RunningServices{app.state().list_slot.has_value(), {}};
+          for (const auto& [name, handle] : app.state().site_servers) running_.sites.push_back(name);
+          app.stop_all_services(false);
+          program.window().tray().withdraw();
+          guard_.release();
+        },
+        [this, &program] {
+          guard_.reacquire();
+          program.window().tray().restore();
+          restart(program.app(), running_);
+        },
+        end_process_};
+    // The App hands in the same dialogs on every call.
+    request_flows_.emplace(environment(dialogs, *request_progress_, std::move(hand_over), true), check_);
+  }
+  request_flows_->check_on_request(program_->app().log());
+}
+
+UpdateChecker manifest_checker() {
+  return [] { return check_update(); };
+}
+
+void end_process_now() { ExitProcess(0); }
+
+}  // namespace qlws::win

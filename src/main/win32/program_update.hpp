@@ -1,0 +1,72 @@
+// The self-update in the window program: at start-up, before the main window
+// exists, the side files of an earlier update are removed and the maker's
+// manifest is asked; later the tray's "检查更新" asks again. Before the new
+// program starts, this one lets go of what the new copy needs: its services,
+// its tray icon and the single-instance lock.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/app/ui.hpp"
+#include "main/update/update_flows.hpp"
+#include "main/win32/dialogs.hpp"
+#include "main/win32/progress_dialog.hpp"
+#include "main/win32/single_instance.hpp"
+#include "platform/self_update.hpp"
+
+namespace qlws::win {
+
+class WindowProgram;
+
+class ProgramUpdate {
+ public:
+  // `end_process` ends the process at once with status 0 after the new
+  // program started (ExitProcess in the program; the tests record it).
+  ProgramUpdate(SingleInstance& guard, UpdatePlatform& platform, UpdateChecker check,
+                std::function<void()> end_process);
+  ProgramUpdate(const ProgramUpdate&) = delete;
+  ProgramUpdate& operator=(const ProgramUpdate&) = delete;
+
+  // Start-up: removes "{E}.bak" and "{E}.new", then checks; its dialogs have
+  // no owner. Returns when there is nothing to do, the offer was declined or
+  // the update failed; a successful one ends the process.
+  UpdateOutcome at_start();
+
+  // The window program from its start on: the tray command works on it.
+  void attach(WindowProgram& program);
+
+  // "检查更新" in the tray menu (App's check_update option); `dialogs` are
+  // the App's, owned by the main window; its lines go to the App's log.
+  void on_request(DialogPort& dialogs);
+
+  // What ran when the hand-over stopped it.
+  struct RunningServices {
+    bool list = false;
+    std::vector<std::string> sites;
+  };
+
+ private:
+  UpdateEnvironment environment(DialogPort& dialogs, ProgressPort& progress, ProgramHandOver hand_over,
+                                bool owned);
+
+  SingleInstance& guard_;
+  UpdatePlatform& platform_;
+  UpdateChecker check_;
+  std::function<void()> end_process_;
+  Win32Dialogs start_dialogs_;
+  Win32ProgressDialog start_progress_;
+  WindowProgram* program_ = nullptr;
+  std::optional<Win32ProgressDialog> request_progress_;
+  std::optional<UpdateFlows> request_flows_;
+  RunningServices running_;
+};
+
+// The real ones: the manifest of the maker's host, the operating system's
+// platform, ExitProcess(0).
+UpdateChecker manifest_checker();
+void end_process_now();
+
+}  // namespace qlws::win

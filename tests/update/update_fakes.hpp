@@ -1,0 +1,67 @@
+// Fakes for the self-replacement: a platform over real files in a temporary
+// directory that fails on request, and a progress dialog that waits for the
+// worker (and can cancel it, or run the tick meanwhile).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/update/download_progress.hpp"
+#include "platform/self_update.hpp"
+
+namespace qlws::test {
+
+class FakeUpdatePlatform : public UpdatePlatform {
+ public:
+  explicit FakeUpdatePlatform(std::filesystem::path exe) : exe_(std::move(exe)) {}
+
+  // Script
+  std::optional<std::string> own_signer = "CN=Quorlo";
+  Result<std::string> new_signer = std::string("CN=Quorlo");
+  std::string fail_create;               // creating the download fails with this
+  std::optional<std::size_t> fail_write_after;  // bytes written before writes fail
+  std::string fail_hold;                 // holding the download fails with this
+  std::set<std::pair<std::filesystem::path, std::filesystem::path>> failing_renames;
+  std::string fail_start;                // starting the new program fails with this
+  std::function<void()> on_start;        // runs when a program is started
+
+  // Records
+  std::vector<std::filesystem::path> started;
+  int downloads = 0;
+  int held_open = 0;  // HeldFile objects alive now
+  std::vector<std::string> renames_while_held;
+
+  Result<std::filesystem::path> executable_path() override { return exe_; }
+  std::optional<std::string> running_program_signer() override { return own_signer; }
+  HttpResult<int> download(const HttpRequest& request, const HttpHeadSink& on_head,
+                           const HttpChunkSink& on_chunk) override;
+  Result<std::unique_ptr<DownloadFile>> create_file(const std::filesystem::path& path) override;
+  Result<std::uint64_t> file_size(const std::filesystem::path& path) override;
+  Result<std::unique_ptr<HeldFile>> hold_file(const std::filesystem::path& path) override;
+  Status remove_file(const std::filesystem::path& path) override;
+  Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status start_program(const std::filesystem::path& path) override;
+
+ private:
+  std::filesystem::path exe_;
+};
+
+class FakeProgressPort : public ProgressPort {
+ public:
+  // Cancels once this many bytes have arrived.
+  std::optional<std::uint64_t> cancel_after;
+  // Runs again and again while the dialog is open (the tick, say).
+  std::function<void()> while_open;
+
+  std::vector<ProgressDialog> dialogs;
+  std::vector<ProgressSnapshot> seen;  // the snapshots that changed what was shown
+  int polls_while_open = 0;
+
+  void show_progress(const ProgressDialog& dialog, DownloadProgress& progress) override;
+};
+
+}  // namespace qlws::test

@@ -1,0 +1,111 @@
+// The two update flows: at start-up (before the window) and from the tray.
+#include <gtest/gtest.h>
+
+#include "main/update/update_flows.hpp"
+#include "support/fake_ui.hpp"
+#include "support/temp_dir.hpp"
+#include "update/update_fakes.hpp"
+
+namespace qlws {
+namespace {
+
+using test::FakeUi;
+
+class UpdateFlowsTest : public ::testing::Test {
+ protected:
+  UpdateFlowsTest() : platform_(dir_ / "program.exe") { log_.set_view(&ui_); }
+
+  UpdateFlows flows(bool owned) {
+    UpdateEnvironment env{ui_, progress_, platform_, {}, owned, "1.9.0", "", std::chrono::seconds(5)};
+    return UpdateFlows(env, [this] {
+      ++checks_;
+      return result_;
+    });
+  }
+
+  static UpdateCheckResult available(std::string version) {
+    UpdateInfo info;
+    info.version = std::move(version);
+    return UpdateAvailable{info};
+  }
+
+  test::TempDir dir_;
+  FakeUi ui_;
+  test::FakeProgressPort progress_;
+  test::FakeUpdatePlatform platform_;
+  ActivityLog log_;
+  UpdateCheckResult result_ = UpToDate{"1.9.0"};
+  int checks_ = 0;
+};
+
+TEST_F(UpdateFlowsTest, AtStart) {
+  auto f = flows(false);
+  EXPECT_EQ(f.check_at_start(), UpdateOutcome::Declined);
+  EXPECT_TRUE(ui_.dialogs.empty()) << "up to date shows nothing";
+
+  result_ = UpdateCheckFailed{"更新获取失败：请求 https://h/m 超时"};
+  f.check_at_start();
+  ASSERT_EQ(ui_.dialogs.size(), 1u);
+  const TaskDialog& d = ui_.dialogs[0];
+  EXPECT_EQ(d.title, "检查更新");
+  EXPECT_EQ(d.instruction, "");
+  EXPECT_EQ(d.content, "更新获取失败：请求 https://h/m 超时\n\n将继续启动程序。");
+  EXPECT_EQ(d.icon, DialogIcon::Warning);
+  ASSERT_EQ(d.buttons.size(), 1u);
+  EXPECT_EQ(d.buttons[0].text, "确定");
+  EXPECT_FALSE(d.owned);
+
+  result_ = available("1.9.1");
+  ui_.answers.push_back(FakeUi::Button{101});
+  EXPECT_EQ(f.check_at_start(), UpdateOutcome::Declined);
+  EXPECT_EQ(ui_.dialogs.back().instruction, "发现新版本 V1.9");
+  EXPECT_FALSE(ui_.dialogs.back().owned);
+  EXPECT_TRUE(ui_.line_texts().empty()) << "nothing is logged before the window exists";
+}
+
+TEST_F(UpdateFlowsTest, OnRequest) {
+  auto f = flows(true);
+  f.check_on_request(log_);
+  result_ = UpdateCheckFailed{"更新获取失败：版本号为空"};
+  f.check_on_request(log_);
+  result_ = available("V1.10");
+  ui_.answers.push_back(FakeUi::Button{101});
+  f.check_on_request(log_);
+
+  EXPECT_EQ(ui_.line_texts(), (std::vector<std::string>{
+                                  "正在检查更新（当前 V1.9）…",
+                                  "已是最新版本（V1.9）",
+                                  "正在检查更新（当前 V1.9）…",
+                                  "[警告] 更新获取失败：版本号为空",
+                                  "正在检查更新（当前 V1.9）…",
+                                  "发现新版本 V1.10",
+                              }));
+  ASSERT_EQ(ui_.dialogs.size(), 3u);
+  EXPECT_EQ(ui_.dialogs[0].content, "当前已是最新版本（V1.9）。");
+  EXPECT_EQ(ui_.dialogs[0].icon, DialogIcon::Information);
+  EXPECT_EQ(ui_.dialogs[1].content, "更新获取失败：版本号为空\n\n可继续使用当前版本。");
+  EXPECT_EQ(ui_.dialogs[1].icon, DialogIcon::Warning);
+  EXPECT_EQ(ui_.dialogs[2].instruction, "发现新版本 V1.10");
+  for (const auto& d : ui_.dialogs) {
+    EXPECT_EQ(d.title, "检查更新");
+    EXPECT_TRUE(d.owned);
+  }
+}
+
+TEST_F(UpdateFlowsTest, ASecondRequestWhileOneRunsDoesNothing) {
+  auto f = flows(true);
+  result_ = available("1.9.1");
+  ui_.answers.push_back(FakeUi::Button{101});
+  // The tray menu is used again while the offer is open.
+  ui_.during_dialog = [&] { f.check_on_request(log_); };
+  f.check_on_request(log_);
+  EXPECT_EQ(checks_, 1);
+  EXPECT_EQ(ui_.dialogs.size(), 1u);
+  ui_.during_dialog = nullptr;
+  ui_.answers.push_back(FakeUi::Button{101});
+  f.check_on_request(log_);  // and afterwards it works again
+  EXPECT_EQ(checks_, 2);
+}
+
+}  // namespace
+}  // namespace qlws

@@ -1,0 +1,222 @@
+// The self-replacement's Windows platform: Authenticode through the system's
+// trust provider on copies of a small program signed with test certificates
+// (tests/fixtures/code_signing.py), the held download, and a whole update
+// that downloads a signed build over HTTPS, swaps it in and starts it.
+//
+// What Wine 8's WinVerifyTrust tells apart: no signature (TRUST_E_NOSIGNATURE)
+// and a file changed after signing (TRUST_E_BAD_DIGEST). It does not check
+// that the signing certificate chains to a trusted root: a signature by an
+// unknown CA passes there, so that case runs on Windows only.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "common/paths.hpp"
+#include "main/update/self_replacement.hpp"
+#include "platform/self_update.hpp"
+#include "support/fake_ui.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tls_fixture.hpp"
+#include "update/trusted_roots.hpp"
+#include "update/update_fakes.hpp"
+
+namespace qlws {
+namespace {
+
+using namespace std::chrono_literals;
+using test::read_file;
+
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+class SignedProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test::code_signing_dir();
+    if (dir_.empty()) GTEST_SKIP() << "run through ctest: the signed programs are a CTest fixture";
+    ASSERT_TRUE(test::signing_root_trusted()) << "the test root could not be trusted";
+  }
+
+  Result<std::string> signer_of(const char* name) const {
+    auto platform = system_update_platform();
+    auto held = platform->hold_file(dir_ / name);
+    if (!held) return fail("hold: " + held.error());
+    return (*held)->signer();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(SignedProgramsTest, WhatTheTrustProviderAccepts) {
+  const auto signed_by_us = signer_of("signed.exe");
+  ASSERT_TRUE(signed_by_us) << signed_by_us.error();
+  EXPECT_EQ(*signed_by_us, "Quorlo Test Publisher");
+
+  const auto other = signer_of("other.exe");
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(*other, "Another Test Publisher");
+
+  const auto unsigned_file = signer_of("unsigned.exe");
+  ASSERT_FALSE(unsigned_file);
+  EXPECT_TRUE(unsigned_file.error().ends_with(" (os error 0x800B0100)")) << unsigned_file.error();
+
+  const auto tampered = signer_of("tampered.exe");
+  ASSERT_FALSE(tampered);
+  EXPECT_TRUE(tampered.error().ends_with(" (os error 0x80096010)")) << tampered.error();
+}
+
+TEST_F(SignedProgramsTest, AnUnknownRootIsRefused) {
+  if (under_wine()) GTEST_SKIP() << "Wine's trust provider does not check the chain's root";
+  const auto untrusted = signer_of("untrusted.exe");
+  ASSERT_FALSE(untrusted);
+  EXPECT_NE(untrusted.error().find("(os error 0x800B0"), std::string::npos) << untrusted.error();
+}
+
+TEST_F(SignedProgramsTest, AHeldFileCanBeRenamedButNotWritten) {
+  test::TempDir dir;
+  const auto file = dir / "program.exe.new";
+  std::filesystem::copy_file(dir_ / "signed.exe", file);
+  auto platform = system_update_platform();
+  auto held = platform->hold_file(file);
+  ASSERT_TRUE(held) << held.error();
+
+  HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+
+  const auto start = (*held)->read_start(2);
+  ASSERT_TRUE(start) << start.error();
+  EXPECT_EQ(*start, "MZ");
+  const auto renamed = dir / "program.exe";
+  EXPECT_TRUE(platform->rename_file(file, renamed)) << "renaming is shared";
+  EXPECT_TRUE(std::filesystem::exists(renamed));
+  held->reset();
+}
+
+// The real platform, except that "the running program" is a copy in a
+// temporary directory, which carries no signature of its own.
+class CopyPlatform : public UpdatePlatform {
+ public:
+  CopyPlatform(std::filesystem::path exe) : exe_(std::move(exe)), real_(system_update_platform()) {}
+  Result<std::filesystem::path> executable_path() override { return exe_; }
+  std::optional<std::string> running_program_signer() override { return std::nullopt; }
+  HttpResult<int> download(const HttpRequest& r, const HttpHeadSink& h, const HttpChunkSink& c) override {
+    return real_->download(r, h, c);
+  }
+  Result<std::unique_ptr<DownloadFile>> create_file(const std::filesystem::path& p) override {
+    return real_->create_file(p);
+  }
+  Result<std::uint64_t> file_size(const std::filesystem::path& p) override { return real_->file_size(p); }
+  Result<std::unique_ptr<HeldFile>> hold_file(const std::filesystem::path& p) override {
+    return real_->hold_file(p);
+  }
+  Status remove_file(const std::filesystem::path& p) override { return real_->remove_file(p); }
+  Status rename_file(const std::filesystem::path& f, const std::filesystem::path& t) override {
+    return real_->rename_file(f, t);
+  }
+  Status start_program(const std::filesystem::path& p) override { return real_->start_program(p); }
+
+ private:
+  std::filesystem::path exe_;
+  std::unique_ptr<UpdatePlatform> real_;
+};
+
+class WholeUpdateTest : public SignedProgramsTest {
+ protected:
+  void SetUp() override {
+    SignedProgramsTest::SetUp();
+    if (IsSkipped()) return;
+    tls_ = test::update_tls_fixture();
+    if (!tls_) GTEST_SKIP() << "run through ctest: the TLS servers are a CTest fixture";
+    ASSERT_TRUE(test::tls_trusted()) << "the test CA could not be trusted";
+    test::write_file(exe_, "old program");
+  }
+
+  // Serves the fixture's `name` and runs an update to it, answering "开始更新"
+  // and then "稍后再说".
+  UpdateOutcome update_to(const char* name) {
+    const std::string served = std::string("update-") + name;
+    std::filesystem::copy_file(dir_ / name, tls_->files_dir / served,
+                               std::filesystem::copy_options::overwrite_existing);
+    UpdateInfo info;
+    info.version = "1.9.1";
+    info.url = test::TlsFixture::url(tls_->trusted, "/files/" + served);
+    ui_.answers = {test::FakeUi::Button{100}, test::FakeUi::Button{101}};
+    CopyPlatform platform(exe_);
+    ProgramHandOver hand_over;
+    hand_over.release = [this] { events_.push_back("release"); };
+    hand_over.end_process = [this] { events_.push_back("end"); };
+    UpdateEnvironment env{ui_, progress_, platform, hand_over, false, "1.9.0",
+                          "Quorlo Test Publisher", 60s};
+    const UpdateOutcome outcome = run_update(env, info);
+    std::filesystem::remove(tls_->files_dir / served);
+    return outcome;
+  }
+
+  std::string failure() const {
+    for (const auto& d : ui_.dialogs) {
+      if (d.title == "更新失败") return d.content.substr(0, d.content.find("\n\n"));
+    }
+    return {};
+  }
+
+  std::optional<test::TlsFixture> tls_;
+  test::TempDir temp_;
+  std::filesystem::path exe_ = temp_ / "program.exe";
+  test::FakeUi ui_;
+  test::FakeProgressPort progress_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(WholeUpdateTest, ASignedBuildIsSwappedInAndStarted) {
+  EXPECT_EQ(update_to("signed.exe"), UpdateOutcome::Replaced) << failure();
+  EXPECT_EQ(read_file(exe_), read_file(dir_ / "signed.exe"));
+  EXPECT_EQ(read_file(temp_ / "program.exe.bak"), "old program");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new"));
+  EXPECT_EQ(events_, (std::vector<std::string>{"release", "end"}));
+
+  // The new program proves that it ran.
+  const auto ran = temp_ / "probe-ran.txt";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (read_file(ran) != "started\n" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(read_file(ran), "started\n");
+  ASSERT_FALSE(progress_.seen.empty());
+  EXPECT_EQ(progress_.seen.back().total, std::filesystem::file_size(dir_ / "signed.exe"));
+}
+
+TEST_F(WholeUpdateTest, RefusedSignaturesLeaveTheProgramUntouched) {
+  struct Case {
+    const char* file;
+    std::string failure;
+  } cases[] = {
+      {"other.exe",
+       "无法校验下载文件：新版本的签名者（Another Test Publisher）与当前程序的发布者（Quorlo Test "
+       "Publisher）不一致"},
+      {"unsigned.exe", "无法校验下载文件："},
+      {"tampered.exe", "无法校验下载文件："},
+  };
+  for (const auto& c : cases) {
+    ui_.dialogs.clear();
+    EXPECT_EQ(update_to(c.file), UpdateOutcome::GaveUp) << c.file;
+    EXPECT_TRUE(failure().starts_with(c.failure)) << c.file << ": " << failure();
+    EXPECT_EQ(read_file(exe_), "old program") << c.file;
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new")) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.bak")) << c.file;
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+}  // namespace
+}  // namespace qlws

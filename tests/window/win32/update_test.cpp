@@ -1,0 +1,320 @@
+// The self-update in the window program: the download's progress dialog over
+// the running window (its bar and text, the 300 ms tick going on, "取消",
+// "退出"), the tray's "检查更新" with the hand-over to the new program, the
+// check at start-up before any window, and the tray promotion after the
+// icon is added.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <thread>
+
+#include "main/update/update_info.hpp"
+#include "main/win32/program_update.hpp"
+#include "main/win32/progress_dialog.hpp"
+#include "support/fake_http_server.hpp"
+#include "update/update_fakes.hpp"
+#include "window/win32/window_fixture.hpp"
+
+namespace qlws::test {
+namespace {
+
+const std::string kCheckTitle = "检查更新";
+constexpr int kStart = 100;
+constexpr int kLater = 101;
+constexpr int kCancelButton = 100;
+
+// Whether any window of the dialog shows this text (Wine builds a task
+// dialog from ordinary child controls).
+bool shows_text(HWND dialog, const std::string& text) {
+  struct Search {
+    std::wstring wanted;
+    bool found = false;
+  } search{win::wide(text)};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        if (win::window_text(child).find(win::narrow(s.wanted)) != std::string::npos) s.found = true;
+        return !s.found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int bar_position(HWND dialog) {
+  HWND bar = child_of_class(dialog, PROGRESS_CLASSW);
+  return bar ? static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
+}
+
+bool lock_exists(const wchar_t* name) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+std::string executable(std::size_t size) {
+  std::string bytes("MZ");
+  bytes.resize(size, 'x');
+  return bytes;
+}
+
+const ProgressDialog kDownloadDialog{kCheckTitle, "正在下载新版本 V1.9", true};
+
+class UpdateWindowTest : public WindowTest {
+ protected:
+  UpdateWindowTest() { write_file(exe_, "old program"); }
+
+  // The program with the tray command wired to a ProgramUpdate over the
+  // fake platform; the manifest says what `result_` says.
+  void start_with_update() {
+    update_ = std::make_unique<win::ProgramUpdate>(
+        guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
+    check_update_ = [this](DialogPort& dialogs) { update_->on_request(dialogs); };
+    make_program();
+    update_->attach(*program_);
+    auto started = program_->start();
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_TRUE(*started);
+  }
+
+  void offer(std::size_t size) {
+    server_.answer("/new.exe", FakeResponse{200, executable(size)});
+    UpdateInfo info;
+    info.version = "1.9.1";
+    info.url = server_.url("/new.exe");
+    result_ = UpdateAvailable{info};
+  }
+
+  // At the moment the new program is started: what the old one still holds.
+  struct HeldAtStart {
+    bool list_service = true;
+    bool tray_icon = true;
+    bool lock = true;
+  };
+  void watch_start() {
+    platform_.on_start = [this] {
+      held_.list_service = app().state().list_slot.has_value();
+      held_.tray_icon = program_->window().tray().added();
+      held_.lock = lock_exists(kLock);
+    };
+  }
+
+  static constexpr const wchar_t* kLock = L"Quorlo列表网站服务器-测试锁";
+  std::filesystem::path exe_ = dir_ / "quorlo_list_web_server.exe";
+  FakeUpdatePlatform platform_{exe_};
+  FakeHttpServer server_;
+  win::SingleInstance guard_{kLock};
+  UpdateCheckResult result_ = UpToDate{"1.9.0"};
+  std::vector<std::string> events_;
+  HeldAtStart held_;
+  std::unique_ptr<win::ProgramUpdate> update_;
+};
+
+TEST_F(UpdateWindowTest, TheDownloadDialogShowsItsProgressWhileTheWindowTicks) {
+  start();
+  DownloadProgress progress;
+  progress.start(4096);
+  progress.add(1024);
+  win::Win32ProgressDialog port;
+  DialogAnswers answers;
+  bool main_enabled = true, quarter = false, line_shown = false, full = false;
+  int bar_at_quarter = -1, bar_at_full = -1;
+  answers.act(kCheckTitle, [&](HWND dialog) {
+    main_enabled = IsWindowEnabled(main());
+    quarter = pump_until([&] { return shows_text(dialog, "已下载 1.0 KB / 4.0 KB（25%）"); });
+    bar_at_quarter = bar_position(dialog);
+    // A serving thread's line reaches the log on the window's tick.
+    app().state().service_events.sender().send(
+        ServiceLogLine{"下载期间的一行", LogLevel::Info, LogSource::Program});
+    line_shown = pump_until([&] { return text(win::kLogPanel).find("下载期间的一行") != std::string::npos; });
+    progress.add(3072);
+    full = pump_until([&] { return shows_text(dialog, "已下载 4.0 KB / 4.0 KB（100%）"); });
+    bar_at_full = bar_position(dialog);
+    progress.finish();
+  });
+  port.show_progress(kDownloadDialog, progress);
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_FALSE(main_enabled);
+  EXPECT_TRUE(quarter);
+  EXPECT_EQ(bar_at_quarter, 25);
+  EXPECT_TRUE(line_shown);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(bar_at_full, 100);
+  EXPECT_FALSE(progress.cancel_requested());
+  EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
+  EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+TEST_F(UpdateWindowTest, CancelAsksTheDownloadToStopAndWaitsForIt) {
+  start();
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+  } ways[] = {{"取消", TDM_CLICK_BUTTON, kCancelButton}, {"close box", WM_CLOSE, 0}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    DownloadProgress progress;  // no size known: the bar moves without a percentage
+    progress.add(2048);
+    win::Win32ProgressDialog port;
+    DialogAnswers answers;
+    bool asked = false, says = false, stays = false;
+    answers.act(kCheckTitle, [&](HWND dialog) {
+      pump_until([&] { return shows_text(dialog, "已下载 2.0 KB"); });
+      PostMessageW(dialog, way.message, way.wparam, 0);
+      asked = pump_until([&] { return progress.cancel_requested(); });
+      says = pump_until([&] { return shows_text(dialog, "正在取消…"); });
+      pump_until([] { return false; }, std::chrono::milliseconds(500));
+      stays = IsWindow(dialog) != FALSE;
+      progress.finish();
+    });
+    port.show_progress(kDownloadDialog, progress);
+    EXPECT_TRUE(answers.all_answered());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(says);
+    EXPECT_TRUE(stays) << "the dialog stays until the download has stopped";
+    EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
+  }
+}
+
+TEST_F(UpdateWindowTest, ExitFromTheTrayDuringTheDownloadCancelsIt) {
+  start();
+  DownloadProgress progress;
+  win::Win32ProgressDialog port([this] { return app().exiting(); });
+  std::jthread worker([&](std::stop_token stop) {
+    while (!progress.cancel_requested() && !stop.stop_requested()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    progress.finish();
+  });
+  DialogAnswers answers;
+  answers.act(kCheckTitle, [&](HWND) { app().run_menu_item(MenuItem::Exit, std::monostate{}); });
+  port.show_progress(kDownloadDialog, progress);
+  worker.join();
+  EXPECT_TRUE(progress.cancel_requested());
+  EXPECT_TRUE(app().exiting());
+  EXPECT_EQ(win::run_message_loop(), 0);
+}
+
+TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesNotStart) {
+  start_with_update();
+  offer(70000);
+  const bool tray_before = program_->window().tray().added();
+  ASSERT_TRUE(app().state().list_slot.has_value());
+  watch_start();
+  platform_.fail_start = "系统找不到指定的文件。 (os error 2)";
+  DialogAnswers answers;
+  answers.press(kCheckTitle, kStart);
+  answers.press("更新失败", kLater);
+  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  EXPECT_TRUE(answers.all_answered());
+
+  EXPECT_FALSE(held_.list_service);
+  EXPECT_FALSE(held_.tray_icon);
+  EXPECT_FALSE(held_.lock);
+  // Taken back: the lock, the tray icon, the services.
+  EXPECT_TRUE(lock_exists(kLock));
+  EXPECT_EQ(program_->window().tray().added(), tray_before);
+  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(events_.empty());
+  // The new program stays in place, the old one is the backup.
+  EXPECT_EQ(read_file(exe_), executable(70000));
+  EXPECT_EQ(read_file(dir_ / "quorlo_list_web_server.exe.bak"), "old program");
+  EXPECT_TRUE(pump_until([&] {
+    const std::string log = text(win::kLogPanel);
+    return log.find("正在检查更新（当前 V1.9）…") != std::string::npos &&
+           log.find("发现新版本 V1.9") != std::string::npos;
+  })) << text(win::kLogPanel);
+}
+
+TEST_F(UpdateWindowTest, TrayCheckEndsTheProgramOnceTheNewOneRuns) {
+  start_with_update();
+  offer(70000);
+  watch_start();
+  DialogAnswers answers;
+  answers.press(kCheckTitle, kStart);
+  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_EQ(platform_.started, std::vector<std::filesystem::path>{exe_});
+  EXPECT_FALSE(held_.list_service);
+  EXPECT_FALSE(held_.tray_icon);
+  EXPECT_FALSE(held_.lock);
+  EXPECT_EQ(events_, std::vector<std::string>{"end"});
+}
+
+TEST_F(UpdateWindowTest, TrayCheckUpToDateAnswersInADialogOwnedByTheWindow) {
+  start_with_update();
+  HWND owner = nullptr;
+  std::string content;
+  DialogAnswers answers;
+  answers.act(kCheckTitle, [&](HWND dialog) {
+    owner = GetWindow(dialog, GW_OWNER);
+    content = shows_text(dialog, "当前已是最新版本（V1.9）。") ? "shown" : "missing";
+    PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+  });
+  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_EQ(owner, main());
+  EXPECT_EQ(content, "shown");
+  EXPECT_TRUE(pump_until([&] { return text(win::kLogPanel).find("已是最新版本（V1.9）") != std::string::npos; }));
+}
+
+TEST_F(UpdateWindowTest, AtStartTheSideFilesGoAndAFailedCheckIsShownWithoutAnOwner) {
+  write_file(dir_ / "quorlo_list_web_server.exe.bak", "older");
+  write_file(dir_ / "quorlo_list_web_server.exe.new", "partial");
+  result_ = UpdateCheckFailed{"更新获取失败：请求超时"};
+  win::ProgramUpdate update(guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
+  HWND owner = reinterpret_cast<HWND>(1);
+  bool says = false;
+  DialogAnswers answers;
+  answers.act(kCheckTitle, [&](HWND dialog) {
+    owner = GetWindow(dialog, GW_OWNER);
+    says = shows_text(dialog, "将继续启动程序。");
+    PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+  });
+  EXPECT_EQ(update.at_start(), UpdateOutcome::Declined);
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_TRUE(says);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.new"));
+  EXPECT_TRUE(lock_exists(kLock));
+}
+
+TEST_F(UpdateWindowTest, AtStartAnUpdateReleasesTheLockBeforeTheNewProgramStarts) {
+  offer(70000);
+  platform_.on_start = [this] { held_.lock = lock_exists(kLock); };
+  win::ProgramUpdate update(guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
+  DialogAnswers answers;
+  answers.press(kCheckTitle, kStart);
+  EXPECT_EQ(update.at_start(), UpdateOutcome::Replaced);
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_FALSE(held_.lock);
+  EXPECT_EQ(events_, std::vector<std::string>{"end"});
+  EXPECT_EQ(read_file(exe_), executable(70000));
+}
+
+TEST_F(UpdateWindowTest, TheTrayIconsEntryIsPromotedOnceTheIconIsAdded) {
+  const std::wstring key = L"Control Panel\\NotifyIconSettings\\qlws-window-test-" +
+                           std::to_wstring(GetCurrentProcessId());
+  wchar_t own[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, own, MAX_PATH);
+  HKEY entry = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(entry, L"ExecutablePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(own),
+                 static_cast<DWORD>((wcslen(own) + 1) * sizeof(wchar_t)));
+  start();
+  DWORD promoted = 0, size = sizeof promoted, type = 0;
+  const LSTATUS read = RegQueryValueExW(entry, L"IsPromoted", nullptr, &type, reinterpret_cast<BYTE*>(&promoted), &size);
+  RegCloseKey(entry);
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  if (!program_->window().tray().added()) GTEST_SKIP() << "no notification area on this desktop";
+  ASSERT_EQ(read, ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(promoted, 1u);
+}
+
+}  // namespace
+}  // namespace qlws::test
