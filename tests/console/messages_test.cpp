@@ -97,7 +97,9 @@ TEST_F(ConsoleMessages, EachCommandSaysWhatHappened) {
     const CommandOutcome outcome = commands_->run(c.command);
     const std::string output = out_.str();
     EXPECT_NE(output.find(c.line), std::string::npos) << c.command << "\n" << output;
-    if (!c.absent.empty()) EXPECT_EQ(output.find(c.absent), std::string::npos) << c.command << "\n" << output;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(output.find(c.absent), std::string::npos) << c.command << "\n" << output;
+    }
     EXPECT_STREQ(outcome_name(outcome), outcome_name(c.outcome)) << c.command << "\n" << output;
   }
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string_view>
 #include <thread>
 
 #include "common/text/utf8.hpp"
@@ -123,6 +124,7 @@ void DialogAnswers::press(std::string title, int button_id) {
     // A task dialog takes TDM_CLICK_BUTTON; its buttons are its commands.
     PostMessageW(dialog, TDM_CLICK_BUTTON, static_cast<WPARAM>(button_id), 0);
   });
+  pending_.back().task_dialog_only = true;
 }
 
 void DialogAnswers::type(std::string title, std::string text, Finish finish) {
@@ -142,12 +144,22 @@ void CALLBACK DialogAnswers::on_timer(HWND, UINT, UINT_PTR, DWORD) {
 
 void DialogAnswers::poll() {
   if (pending_.empty()) return;
-  const auto windows = thread_windows_titled(pending_.front().title);
-  if (windows.empty()) return;
+  const Answer& next = pending_.front();
+  // The topmost that fits: the newest dialog.
+  HWND target = nullptr;
+  for (HWND window : thread_windows_titled(next.title)) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (!next.task_dialog_only || std::wstring_view(name) == L"#32770") {
+      target = window;
+      break;
+    }
+  }
+  if (!target) return;
   Answer answer = std::move(pending_.front());
   pending_.pop_front();
   ++answered_;
-  answer.action(windows.front());  // the topmost: the newest dialog
+  answer.action(target);
 }
 
 }  // namespace qlws::test

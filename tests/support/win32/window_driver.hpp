@@ -41,7 +41,9 @@ class DialogAnswers {
   // Queued answers, taken in order: each waits until a window of this title
   // is open and then acts on it.
   void act(std::string title, std::function<void(HWND)> action);
-  // A task dialog: presses the button with this id.
+  // A task dialog: presses the button with this id. It waits for a task
+  // dialog of this title: a hand-built dialog of the same title (the login
+  // dialog and its notices) does not count.
   void press(std::string title, int button_id);
   // The text dialog: types `text` into its box and presses "确定" (or
   // "取消", or the close box).
@@ -55,6 +57,7 @@ class DialogAnswers {
   struct Answer {
     std::string title;
     std::function<void(HWND)> action;
+    bool task_dialog_only = false;
   };
   static void CALLBACK on_timer(HWND, UINT, UINT_PTR, DWORD);
   void poll();
