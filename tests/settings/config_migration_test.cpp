@@ -4,7 +4,7 @@
 #include <unistd.h>
 #endif
 
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 
 namespace qlws::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 
 namespace qlws::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "config/config_fixture.hpp"
-#include "main/config/stored_token.hpp"
+#include "settings/config_fixture.hpp"
+#include "settings/stored_token.hpp"
 #include "platform/secret_store.hpp"
 #include "support/posix/scoped_environment.hpp"
 

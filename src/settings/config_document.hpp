@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

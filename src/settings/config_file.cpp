@@ -1,5 +1,5 @@
 // Whole-file reads of the settings files and the process-wide config lock.
-#include "main/config/config_file.hpp"
+#include "settings/config_file.hpp"
 
 #include <system_error>
 

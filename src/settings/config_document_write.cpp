@@ -1,7 +1,7 @@
 // Writes the settings as config.json text: members in their fixed order,
 // two-space indentation, UTF-8 unescaped, no line break after the last brace.
-#include "main/config/config_document.hpp"
-#include "main/config/strict_json.hpp"
+#include "settings/config_document.hpp"
+#include "settings/strict_json.hpp"
 
 namespace qlws {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 #include "support/child_process.hpp"
 
 namespace qlws::test {

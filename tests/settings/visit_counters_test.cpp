@@ -1,7 +1,7 @@
 // The visit counters and the cloud login fields of AppConfig.
 #include <gtest/gtest.h>
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 namespace {

@@ -1,12 +1,12 @@
 // Token protection as the settings file sees it, and the warning that the
 // token could not be protected.
-#include "main/config/stored_token.hpp"
+#include "settings/stored_token.hpp"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "platform/secret_store.hpp"
 
 namespace qlws {

@@ -1,7 +1,7 @@
 // Loading config.json at the program's start: what a run that died while
 // saving left behind goes, and a file that gives the defaults is set aside at
 // once and reported with where it went wrong.
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 #include "support/read_blocker.hpp"
 
 namespace qlws::test {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

@@ -1,6 +1,6 @@
 // The cloud token on disk: protected, never in the clear, and read back only
 // by this platform's protection for this user.
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/secret_text.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws::test {

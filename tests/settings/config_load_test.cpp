@@ -1,6 +1,6 @@
 // Loading config.json: defaults, the documents that are rejected whole, and
 // the valid documents whose details are easy to get wrong.
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 
 namespace qlws::test {
 namespace {

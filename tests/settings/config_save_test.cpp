@@ -1,6 +1,6 @@
 // Saving config.json: the exact text, the round trip, what save_config takes
 // from the file, and what a save must never destroy or leave behind.
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 #include "platform/durable_file.hpp"
 #include "support/read_blocker.hpp"
 

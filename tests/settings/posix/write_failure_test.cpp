@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "config/config_fixture.hpp"
+#include "settings/config_fixture.hpp"
 
 namespace qlws::test {
 namespace {

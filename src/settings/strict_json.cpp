@@ -1,7 +1,7 @@
 // Strict parsing with duplicate detection. nlohmann's DOM parser silently lets
 // a repeated member overwrite the first, so its callback is used to watch the
 // member names of every object while the document is built.
-#include "main/config/strict_json.hpp"
+#include "settings/strict_json.hpp"
 
 #include <unordered_set>
 #include <vector>

@@ -3,8 +3,8 @@
 // trail then names the member that did not fit.
 #include <limits>
 
-#include "main/config/config_document.hpp"
-#include "main/config/strict_json.hpp"
+#include "settings/config_document.hpp"
+#include "settings/strict_json.hpp"
 
 namespace qlws {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
-#include "main/config/config_document.hpp"
-#include "main/config/config_file.hpp"
-#include "main/config/stored_token.hpp"
+#include "settings/app_config.hpp"
+#include "settings/config_document.hpp"
+#include "settings/config_file.hpp"
+#include "settings/stored_token.hpp"
 #include "platform/durable_file.hpp"
 
 namespace qlws {
