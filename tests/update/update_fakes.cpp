@@ -77,6 +77,7 @@ Result<std::uint64_t> FakeUpdatePlatform::file_size(const std::filesystem::path&
 }
 
 Result<std::unique_ptr<HeldFile>> FakeUpdatePlatform::hold_file(const std::filesystem::path& path) {
+  if (on_hold) on_hold();
   if (!fail_hold.empty()) return fail(fail_hold);
   return std::unique_ptr<HeldFile>(new FakeHeldFile(path, new_signer, held_open));
 }

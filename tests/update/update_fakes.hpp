@@ -28,6 +28,7 @@ class FakeUpdatePlatform : public UpdatePlatform {
   std::set<std::pair<std::filesystem::path, std::filesystem::path>> failing_renames;
   std::string fail_start;                // starting the new program fails with this
   std::function<void()> on_start;        // runs when a program is started
+  std::function<void()> on_hold;         // runs when the download is held for its checks
 
   // Records
   std::vector<std::filesystem::path> started;

@@ -38,12 +38,22 @@ App::App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options)
 App::~App() {
   set_secret_warning_handler(nullptr);
   stop_all_services(false);
+  finish_cloud_work();
+  log_.set_view(nullptr);
+}
+
+void App::finish_cloud_work() {
   // A cloud worker cut off between its request and the write that records it
   // would leave the cloud and config.json apart (a list created twice at the
   // next sync, say). Those still running start no new request now, and the
   // one in flight ends within its time limit.
   (void)finish_background_work(kCloudCallLimit + std::chrono::seconds(5));
-  log_.set_view(nullptr);
+}
+
+void App::settle_for_hand_over() {
+  stop_all_services(false);
+  finish_cloud_work();
+  tick();
 }
 
 AddressOutcome App::resolve_host_address(bool interactive) {

@@ -91,6 +91,12 @@ class App {
   // the call that began the exit, false for every later one.
   bool exit_program();
   bool exiting() const { return state_.exiting; }
+  // Before another copy of the program takes over (the self-update's
+  // hand-over): stops every service, waits for the cloud workers as the exit
+  // does, then applies and saves what they and the services reported, so that
+  // the new copy reads a config.json that holds all of it. The program keeps
+  // working should the new copy not start; exit_program() ends it otherwise.
+  void settle_for_hand_over();
 
   // The rows of the two views, by index, as copies (nothing beyond the rows).
   std::optional<ListRow> list_row_at(std::size_t index) const;
@@ -191,6 +197,8 @@ class App {
   bool save_settings();
   // The same for a read-change-write of config.json.
   bool update_settings_file(const std::function<void(AppConfig&)>& change);
+  // Waits for the cloud workers still running, up to their time limit.
+  void finish_cloud_work();
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began

@@ -66,7 +66,7 @@ void ProgramUpdate::on_request(DialogPort& dialogs) {
           App& app = program.app();
           running_ = RunningServices{app.state().list_slot.has_value(), {}};
           for (const auto& [name, handle] : app.state().site_servers) running_.sites.push_back(name);
-          app.stop_all_services(false);
+          app.settle_for_hand_over();
           program.window().tray().withdraw();
           guard_.release();
         },
@@ -75,7 +75,11 @@ void ProgramUpdate::on_request(DialogPort& dialogs) {
           program.window().tray().restore();
           restart(program.app(), running_);
         },
-        end_process_};
+        // The new program runs: this one ends as by "退出" before the process goes.
+        [this, &program] {
+          program.app().exit_program();
+          end_process_();
+        }};
     // The App hands in the same dialogs on every call.
     request_flows_.emplace(environment(dialogs, *request_progress_, std::move(hand_over), true), check_);
   }

@@ -6,7 +6,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <thread>
+
+#include "common/background_work.hpp"
 
 #include "main/update/update_info.hpp"
 #include "main/win32/program_update.hpp"
@@ -242,6 +245,42 @@ TEST_F(UpdateWindowTest, TrayCheckEndsTheProgramOnceTheNewOneRuns) {
   EXPECT_FALSE(held_.tray_icon);
   EXPECT_FALSE(held_.lock);
   EXPECT_EQ(events_, std::vector<std::string>{"end"});
+}
+
+TEST_F(UpdateWindowTest, TrayHandOverEndsTheAppAsAnExitDoes) {
+  start_with_update();
+  offer(70000);
+  // A cloud worker between its request and the write that records it: it
+  // ends soon once asked to, and not before.
+  std::atomic<bool> worker_ended = false;
+  std::jthread worker([&] {
+    BackgroundWork work;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!background_stop_requested() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    worker_ended = true;
+  });
+  // A visit that reaches the queue after the last tick, while the download
+  // is checked.
+  platform_.on_hold = [this] { app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"}); };
+  bool ended_at_start = false;
+  std::uint64_t saved_at_start = 0;
+  platform_.on_start = [&] {
+    ended_at_start = worker_ended;
+    const auto counts = load_startup_config(paths_).config.visit_counts;
+    saved_at_start = counts.contains("a.txt") ? counts.at("a.txt") : 0;
+  };
+  DialogAnswers answers;
+  answers.press(kCheckTitle, kStart);
+  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_EQ(events_, std::vector<std::string>{"end"});
+  // The new copy finds config.json with all of it, and this one has ended as by "退出".
+  EXPECT_TRUE(ended_at_start);
+  EXPECT_EQ(saved_at_start, 1u);
+  EXPECT_TRUE(app().exiting());
 }
 
 TEST_F(UpdateWindowTest, TrayCheckUpToDateAnswersInADialogOwnedByTheWindow) {
