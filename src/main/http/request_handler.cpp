@@ -32,17 +32,23 @@ Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path)
   return options.open_file ? options.open_file(path) : InputFile::open(path);
 }
 
+// UTF-8 text in the native spelling: as it is where that is UTF-8 (Linux).
+template <class Native>
+void append_utf8(Native& out, std::string_view text) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    out.append(text);
+  } else {
+    out.append(path_from_utf8(text).native());
+  }
+}
+
 // Appends a "/"-separated UTF-8 path below the native path `out` names.
 void append_native(NativePath& out, std::string_view relative) {
   if (relative.empty()) return;
   if (!out.empty() && out.back() != fs::path::preferred_separator && out.back() != '/') {
     out.push_back(fs::path::preferred_separator);
   }
-  if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    out.append(relative);
-  } else {
-    out.append(path_from_utf8(relative).native());
-  }
+  append_utf8(out, relative);
 }
 
 // The file a native path names, opened. Opening first and asking what was
