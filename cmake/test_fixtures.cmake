@@ -22,7 +22,7 @@ if(TEST https)
   endforeach()
 endif()
 
-# On Windows the self-update tests (area "update") check the signatures of a
+# On Windows the self-update tests (areas "update" and "window") check the signatures of a
 # small program (tests/fixtures/update_probe.c) signed with test certificates
 # by osslsigncode (tests/fixtures/code_signing.py); the test root is added to
 # the Wine prefix's ROOT store while they run.
@@ -31,13 +31,55 @@ if(WIN32 AND TEST update)
   target_link_options(update_probe PRIVATE -municode -mwindows -static)
   add_dependencies(test_update update_probe)
   set(signing_dir "${CMAKE_BINARY_DIR}/code-signing")
+
+  # The window program updating itself end to end (area "window"): two test
+  # builds of its entry, at 1.9.0 and 1.9.1, whose manifest is a file of the
+  # local HTTPS servers (tests/programs/update_test_build.cpp), signed by the
+  # test publisher like the probe. The program itself is not changed by them.
+  set(update_manifest_name "window-update.json")
+  set(update_builds "")
+  foreach(version IN ITEMS 1.9.0 1.9.1)
+    string(REPLACE "." "_" tag "${version}")
+    set(build qlws_window_test_${tag})
+    add_executable(${build} WIN32 "${CMAKE_SOURCE_DIR}/src/main/win32/main.cpp"
+      "${CMAKE_SOURCE_DIR}/tests/programs/update_test_build.cpp" "${CMAKE_SOURCE_DIR}/resources/program.rc")
+    target_link_libraries(${build} PRIVATE qlws_window)
+    target_link_options(${build} PRIVATE -municode)
+    target_compile_definitions(${build} PRIVATE
+      QLWS_TEST_VERSION="${version}"
+      QLWS_TEST_TLS_PORTS="${tls_dir}/ports"
+      QLWS_TEST_MANIFEST_NAME="${update_manifest_name}")
+    list(APPEND update_builds "window-${version}.exe=$<TARGET_FILE:${build}>")
+    if(TEST window)
+      add_dependencies(test_window ${build})
+    endif()
+  endforeach()
+
   add_test(NAME code_signing_make
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/fixtures/code_signing.py"
-            make "${signing_dir}" "$<TARGET_FILE:update_probe>")
+            make "${signing_dir}" "$<TARGET_FILE:update_probe>" ${update_builds})
   set_tests_properties(code_signing_make PROPERTIES FIXTURES_SETUP code_signing TIMEOUT 120)
-  set_tests_properties(update PROPERTIES
-    FIXTURES_REQUIRED "tls_server;code_signing"
-    ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
+  # The areas that add the test roots to the prefix's ROOT store and take
+  # them out again at their end never run at once: a root taken out by one
+  # would be missing for a program another one starts.
+  set(root_store_areas https update)
+  if(TEST window)
+    list(APPEND root_store_areas window)
+    target_sources(test_window PRIVATE "${CMAKE_SOURCE_DIR}/tests/update/trusted_roots.cpp")
+    target_compile_definitions(test_window PRIVATE QLWS_TEST_MANIFEST_NAME="${update_manifest_name}")
+  endif()
+  foreach(area IN LISTS root_store_areas)
+    if(TEST ${area})
+      set_tests_properties(${area} PROPERTIES RESOURCE_LOCK wine_root_store)
+    endif()
+  endforeach()
+  foreach(area IN ITEMS update window)
+    if(TEST ${area})
+      set_tests_properties(${area} PROPERTIES
+        FIXTURES_REQUIRED "tls_server;code_signing"
+        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
+    endif()
+  endforeach()
 endif()
 
 # Under Wine every test program gets one virtual X display from Xvfb, found

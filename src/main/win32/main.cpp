@@ -12,6 +12,7 @@
 #include "main/win32/fonts.hpp"
 #include "main/win32/program_update.hpp"
 #include "main/win32/single_instance.hpp"
+#include "main/win32/this_build.hpp"
 #include "main/win32/toolkit.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_program.hpp"
@@ -25,7 +26,8 @@ namespace {
 Status run_application(SingleInstance& guard) {
   if (auto toolkit = init_toolkit(); !toolkit) return toolkit;
   const auto update_platform = system_update_platform();
-  ProgramUpdate update(guard, *update_platform, manifest_checker(), end_process_now);
+  const UpdateBuild build = this_update_build();
+  ProgramUpdate update(guard, *update_platform, manifest_checker(build), end_process_now, build);
   update.at_start();
   auto program_dir = find_program_dir();
   if (!program_dir) return fail(program_dir.error());

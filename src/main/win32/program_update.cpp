@@ -2,17 +2,29 @@
 
 #include <windows.h>
 
+#include "main/product.hpp"
 #include "main/win32/window_program.hpp"
 
 namespace qlws::win {
 
+UpdateBuild maker_update_build() {
+  return {std::string(kProgramVersion), manifest_url(), std::string(kTrustedUpdatePublisher)};
+}
+
 ProgramUpdate::ProgramUpdate(SingleInstance& guard, UpdatePlatform& platform, UpdateChecker check,
-                             std::function<void()> end_process)
-    : guard_(guard), platform_(platform), check_(std::move(check)), end_process_(std::move(end_process)) {}
+                             std::function<void()> end_process, UpdateBuild build)
+    : guard_(guard),
+      platform_(platform),
+      check_(std::move(check)),
+      end_process_(std::move(end_process)),
+      build_(std::move(build)) {}
 
 UpdateEnvironment ProgramUpdate::environment(DialogPort& dialogs, ProgressPort& progress,
                                              ProgramHandOver hand_over, bool owned) {
-  return default_update_environment(dialogs, progress, platform_, std::move(hand_over), owned);
+  UpdateEnvironment env = default_update_environment(dialogs, progress, platform_, std::move(hand_over), owned);
+  env.current_version = build_.version;
+  env.trusted_publisher = build_.trusted_publisher;
+  return env;
 }
 
 UpdateOutcome ProgramUpdate::at_start() {
@@ -70,8 +82,11 @@ void ProgramUpdate::on_request(DialogPort& dialogs) {
   request_flows_->check_on_request(program_->app().log());
 }
 
-UpdateChecker manifest_checker() {
-  return [] { return check_update(); };
+UpdateChecker manifest_checker(const UpdateBuild& build) {
+  UpdateCheckSettings settings = default_update_check_settings();
+  settings.manifest_url = build.manifest_url;
+  settings.current_version = build.version;
+  return [settings] { return check_update(settings); };
 }
 
 void end_process_now() { ExitProcess(0); }

@@ -21,12 +21,25 @@ namespace qlws::win {
 
 class WindowProgram;
 
+// What a build of the window program updates from: its own version, the
+// address of its maker's manifest, and the publisher it accepts when it
+// carries no valid signature of its own.
+struct UpdateBuild {
+  std::string version;
+  std::string manifest_url;
+  std::string trusted_publisher;
+};
+
+// The maker's: the program's version, `manifest_url()` and the build
+// setting QLWS_UPDATE_PUBLISHER.
+UpdateBuild maker_update_build();
+
 class ProgramUpdate {
  public:
   // `end_process` ends the process at once with status 0 after the new
   // program started (ExitProcess in the program; the tests record it).
   ProgramUpdate(SingleInstance& guard, UpdatePlatform& platform, UpdateChecker check,
-                std::function<void()> end_process);
+                std::function<void()> end_process, UpdateBuild build = maker_update_build());
   ProgramUpdate(const ProgramUpdate&) = delete;
   ProgramUpdate& operator=(const ProgramUpdate&) = delete;
 
@@ -56,6 +69,7 @@ class ProgramUpdate {
   UpdatePlatform& platform_;
   UpdateChecker check_;
   std::function<void()> end_process_;
+  UpdateBuild build_;
   Win32Dialogs start_dialogs_;
   Win32ProgressDialog start_progress_;
   WindowProgram* program_ = nullptr;
@@ -64,9 +78,9 @@ class ProgramUpdate {
   RunningServices running_;
 };
 
-// The real ones: the manifest of the maker's host, the operating system's
+// The real ones: the manifest of the build, the operating system's
 // platform, ExitProcess(0).
-UpdateChecker manifest_checker();
+UpdateChecker manifest_checker(const UpdateBuild& build);
 void end_process_now();
 
 }  // namespace qlws::win
