@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef QLWS_MAKER_HOST
 #define QLWS_MAKER_HOST "maker.invalid"
@@ -46,6 +47,11 @@ inline const std::array<std::string_view, 3> kPublicAddressServices = {
     "https://ipinfo.io/ip",
     "https://checkip.amazonaws.com",
 };
+
+// The default of the setting `address_services`.
+inline std::vector<std::string> default_address_services() {
+  return {kPublicAddressServices.begin(), kPublicAddressServices.end()};
+}
 
 inline std::string user_agent() {
   return std::string(kUserAgentProduct) + "/" + std::string(kProgramVersion);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "support/app_ticks.hpp"
 #include "support/fake_cloud_service.hpp"
 
 namespace qlws::test {
@@ -36,16 +37,9 @@ class CloudAppTest : public AppFixture {
   // Ticks the App until `done` holds, as the front end's timer would; gives up
   // (failing the test) after a minute.
   bool tick_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (;;) {
-      app_->tick();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the cloud worker did not report in time";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (test::tick_until(*app_, done)) return true;
+    ADD_FAILURE() << "the cloud worker did not report in time";
+    return false;
   }
 
   bool has_line_starting(std::string_view start) const {

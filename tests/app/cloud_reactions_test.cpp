@@ -109,5 +109,31 @@ TEST_F(CloudQuotaKept, QuotaOfAnEarlierEventStaysWhenALaterOneHasNone) {
   EXPECT_EQ(app.state().quota, (CloudQuota{4, 20}));
 }
 
+// A failed login shows a dialog, and the dialog ticks the App again while it
+// waits (as a modal loop does). What was queued behind it, and what arrives
+// while it is open, is applied inside it in order, and only once.
+using CloudEventOrder = AppFixture;
+
+TEST_F(CloudEventOrder, ADialogThatTicksAgainKeepsTheOrderAndLosesNothing) {
+  App& app = make_app();
+  FakeUi& ui = ui_;
+  send_from_worker(app, LoginFailed{"一"});
+  send_from_worker(app, FileSynced{"二", std::nullopt, true, std::nullopt});
+  send_from_worker(app, LoginFailed{"三"});
+  send_from_worker(app, FileSynced{"四", std::nullopt, false, std::nullopt});
+  bool sent_during = false;
+  ui.during_dialog = [&] {
+    if (!std::exchange(sent_during, true)) {
+      send_from_worker(app, FileSynced{"五", std::nullopt, true, std::nullopt});
+    }
+    app.tick();
+  };
+  app.tick();
+  app.tick();
+  EXPECT_EQ(ui.line_texts(), (Strings{"[警告] 云端登录失败：一", "二", "[警告] 云端登录失败：三",
+                                     "[警告] 同步失败：四", "五"}));
+  EXPECT_EQ(ui.dialog_texts(), (Strings{"云端登录失败：\n一", "云端登录失败：\n三"}));
+}
+
 }  // namespace
 }  // namespace qlws::test

@@ -5,25 +5,16 @@
 #include "app/app_fixture.hpp"
 #include "main/app/dialogs.hpp"
 #include "main/http/http_server.hpp"
+#include "support/app_ticks.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
 
 namespace qlws::test {
 namespace {
 
-constexpr std::uint16_t kFirstPort = 9700;
-
 class ServiceCommands : public AppFixture {
  protected:
-  // Ticks until `done` holds, at most ~3 s.
-  template <class Pred>
-  bool tick_until(Pred done) {
-    for (int i = 0; i < 150 && !done(); ++i) {
-      app_->tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-  }
+  bool tick_until(const std::function<bool()>& done) { return test::tick_until(*app_, done); }
   bool has_line_like(std::string_view prefix, std::string_view suffix) const {
     for (const auto& line : ui_.line_texts()) {
       if (line.starts_with(prefix) && line.ends_with(suffix)) return true;
@@ -40,7 +31,7 @@ class ServiceCommands : public AppFixture {
 
 TEST_F(ServiceCommands, StartButtonChecksThePortText) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort);
+  config.port = free_service_port();
   App& app = make_app(config);
   const std::string format = "端口格式不正确，请输入 9588 到 9999 之间的数字";
   const std::string range = "端口必须在 9588–9999 之间（避开系统敏感端口）";
@@ -61,8 +52,8 @@ TEST_F(ServiceCommands, StartButtonChecksThePortText) {
 
 TEST_F(ServiceCommands, StartButtonSavesThePortAndServesThere) {
   App& app = make_app();
-  const std::uint16_t first = free_service_port(kFirstPort + 10);
-  const std::uint16_t second = free_service_port(first + 1);
+  const std::uint16_t first = free_service_port();
+  const std::uint16_t second = free_service_port({first});
   write_file(list_file("servers.txt"), "list");
 
   app.on_start_button("+" + std::to_string(first));
@@ -85,7 +76,7 @@ TEST_F(ServiceCommands, StartButtonSavesThePortAndServesThere) {
 
 TEST_F(ServiceCommands, PortHeldByAnotherProgram) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 20);
+  config.port = free_service_port();
   auto holder = HttpServer::create("0.0.0.0:" + std::to_string(config.port));
   ASSERT_TRUE(holder);
   App& app = make_app(config);
@@ -100,7 +91,7 @@ TEST_F(ServiceCommands, PortHeldByAnotherProgram) {
 
 TEST_F(ServiceCommands, VisitsAreCountedOncePerTickAndShownInTheirRow) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 30);
+  config.port = free_service_port();
   App& app = make_app(config);
   write_file(list_file("a.txt"), "a");
   write_file(list_file("南区/b.txt"), "b");
@@ -126,8 +117,8 @@ TEST_F(ServiceCommands, VisitsAreCountedOncePerTickAndShownInTheirRow) {
 
 TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 40);
-  const std::uint16_t site_port = free_service_port(config.port + 1);
+  config.port = free_service_port();
+  const std::uint16_t site_port = free_service_port({config.port});
   config.sites.push_back({"demo", site_port, PortMode::Manual, true});
   write_file(dir_ / "网页目录/demo/index.html", "demo");
   App& app = make_app(config);
@@ -162,9 +153,9 @@ TEST_F(ServiceCommands, ListenerStoppingOnItsOwnTurnsTheStatusRed) {
 
 TEST_F(ServiceCommands, StopButtonStopsEverythingAndDropsQueuedVisits) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 50);
-  const std::uint16_t a = free_service_port(config.port + 1);
-  const std::uint16_t b = free_service_port(a + 1, config.port);
+  config.port = free_service_port();
+  const std::uint16_t a = free_service_port({config.port});
+  const std::uint16_t b = free_service_port({config.port, a});
   config.sites = {{"a", a, PortMode::Auto, true}, {"b", b, PortMode::Auto, true}};
   write_file(dir_ / "网页目录/a/index.htm", "a");
   write_file(dir_ / "网页目录/b/index.htm", "b");
@@ -187,8 +178,8 @@ TEST_F(ServiceCommands, StopButtonStopsEverythingAndDropsQueuedVisits) {
 
 TEST_F(ServiceCommands, SiteVisitsUpdateTheSiteRowWhenShown) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 60);
-  const std::uint16_t site_port = free_service_port(config.port + 1);
+  config.port = free_service_port();
+  const std::uint16_t site_port = free_service_port({config.port});
   config.sites.push_back({"demo", site_port, PortMode::Auto, true});
   write_file(dir_ / "网页目录/demo/index.html", "demo");
   write_file(dir_ / "网页目录/demo/css/a.css", "a");
@@ -206,9 +197,9 @@ TEST_F(ServiceCommands, SiteVisitsUpdateTheSiteRowWhenShown) {
 
 TEST_F(ServiceCommands, AHandEditedSiteNameCannotServeOutsideTheWebDirectory) {
   AppConfig config;
-  config.port = free_service_port(kFirstPort + 70);
+  config.port = free_service_port();
   App& app = make_app(config);
-  const std::uint16_t port = free_service_port(config.port + 1);
+  const std::uint16_t port = free_service_port({config.port});
   EXPECT_FALSE(app.start_site("..", port));
   EXPECT_TRUE(has_line("[警告] 站点「..」启动失败：站点名不合法"));
   EXPECT_EQ(http_get(port, "/config.json").status, 0);

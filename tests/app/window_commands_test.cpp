@@ -65,7 +65,11 @@ TEST_F(WindowCommands, CloseChoiceDialogAndItsThreeAnswers) {
     EXPECT_EQ(ui_.exits, c.exits ? 1 : 0);
     EXPECT_EQ(app.state().list_slot.has_value(), !c.exits);
     EXPECT_EQ(ui_.hidden_to_tray, c.to_tray ? 1 : 0);
-    EXPECT_TRUE(ui_.runs.empty());  // the exit writes no log line
+    // The exit writes no line of its own; it applies what was queued (the
+    // list service's started line).
+    for (const std::string& line : ui_.line_texts()) {
+      EXPECT_TRUE(c.exits && line.starts_with("[列表] HTTP 已启动")) << line;
+    }
   }
 }
 

@@ -15,6 +15,8 @@ TEST_F(ConfigLoad, NoFileGivesDefaultsAndWritesNothing) {
   EXPECT_FALSE(c.cloud_mode);
   EXPECT_EQ(c.api_base, default_api_base());
   EXPECT_EQ(c.cloud_base, default_cloud_base());
+  EXPECT_EQ(c.address_services, (std::vector<std::string>{"https://api.ipify.org", "https://ipinfo.io/ip",
+                                                      "https://checkip.amazonaws.com"}));
   EXPECT_TRUE(c.api_base.starts_with("https://") && c.api_base.ends_with("/api/api.php"));
   EXPECT_TRUE(c.cloud_base.starts_with("https://") && c.cloud_base.ends_with("/files"));
   EXPECT_TRUE(names().empty());
@@ -55,6 +57,8 @@ TEST_F(ConfigLoad, InvalidDocumentsGiveDefaultsAndStayOnDisk) {
       R"({"cloud_username": "m", "sites": [{"name": "a", "port": 9600, "port_mode": 1}]})",
       R"({"cloud_username": "m", "sites": [{"name": "a", "port": 9600, "enabled": "yes"}]})",
       R"({"cloud_username": "m", "close_to_tray": 0})",
+      R"({"cloud_username": "m", "address_services": "https://ip.example.test/"})",
+      R"({"cloud_username": "m", "address_services": [1]})",
       R"({"cloud_username": "m", "server_ip": null})",
       R"({"cloud_username": "m", "cloud_map": []})",
       R"({"cloud_username": "m", "sites": {}})",

@@ -30,6 +30,11 @@ TEST_F(ConfigSave, DefaultsAreWrittenExactly) {
   "minimize_tip_shown": false,
   "api_base": "https://HOST/api/api.php",
   "cloud_base": "https://HOST/files",
+  "address_services": [
+    "https://api.ipify.org",
+    "https://ipinfo.io/ip",
+    "https://checkip.amazonaws.com"
+  ],
   "list_token": "",
   "cloud_username": "",
   "token_expire_at": 0,
@@ -47,6 +52,7 @@ TEST_F(ConfigSave, NestedRecordsAndEscapesAreWrittenExactly) {
   c.remote_cache.push_back({7, "列表.txt", "ab/cd", 1, 2, 3, 4});
   c.visit_counts["site:博客/"] = 2;
   c.sites.push_back({"博客", 9601, PortMode::Manual, false});
+  c.address_services.clear();
   EXPECT_EQ(config_to_json_text(c, "dpapi:QUJD"), with_host(R"({
   "port": 9588,
   "server_ip": "引号\"反斜杠\\换行\n制表\t\u0001",
@@ -56,6 +62,7 @@ TEST_F(ConfigSave, NestedRecordsAndEscapesAreWrittenExactly) {
   "minimize_tip_shown": false,
   "api_base": "https://HOST/api/api.php",
   "cloud_base": "https://HOST/files",
+  "address_services": [],
   "list_token": "dpapi:QUJD",
   "cloud_username": "",
   "token_expire_at": 0,

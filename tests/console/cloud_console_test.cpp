@@ -10,6 +10,7 @@
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
+#include "support/app_ticks.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/temp_dir.hpp"
 
@@ -93,16 +94,9 @@ class ConsoleCloud : public ::testing::Test {
 
   // Ticks until the output shows `text`; fails after a minute.
   bool tick_until(std::string_view text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (out_.str().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "never printed: " << text << "\n" << out_.str();
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      app_->tick();
-    }
-    return true;
+    if (test::tick_until(*app_, [&] { return out_.str().find(text) != std::string::npos; })) return true;
+    ADD_FAILURE() << "never printed: " << text << "\n" << out_.str();
+    return false;
   }
 
   void login() {

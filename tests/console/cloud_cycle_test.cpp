@@ -7,21 +7,16 @@
 #include "common/paths.hpp"
 #include "main/config/app_config.hpp"
 #include "platform/port_probe.hpp"
+#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_cloud_service.hpp"
+#include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws::test {
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(90);
-
-std::uint16_t free_list_port() {
-  for (std::uint16_t port = 9960; port < 9999; ++port) {
-    if (port_is_free(port)) return port;
-  }
-  return 9999;  // taken: the list service fails to start, the cloud does not care
-}
 
 class ConsoleCloudCycle : public ::testing::Test {
  protected:
@@ -32,8 +27,9 @@ class ConsoleCloudCycle : public ::testing::Test {
     std::filesystem::create_hard_link(built, program_, ec);
     if (ec) std::filesystem::copy_file(built, program_);
     AppConfig config;
-    config.port = free_list_port();
+    config.port = free_service_port();
     config.server_ip = "127.0.0.1";  // no address dialog without a terminal
+    config.address_services = {std::string(kSilentAddressService)};
     config.api_base = cloud_.api_base();
     config.cloud_base = cloud_.cloud_base();
     ASSERT_TRUE(save_config(config, dir_.path()));
@@ -47,13 +43,9 @@ class ConsoleCloudCycle : public ::testing::Test {
 #ifdef _WIN32
     const ChildProcess::Environment environment;  // the token is protected per user there
 #else
-    // The program keeps its token key under the test's directory, and its
-    // public-address requests end at a closed loopback port instead of
-    // leaving the machine.
+    // The program keeps its token key under the test's directory.
     const ChildProcess::Environment environment = {
         {"XDG_CONFIG_HOME", path_to_utf8(dir_.path() / "config-home")},
-        {"https_proxy", "http://127.0.0.1:9"},
-        {"HTTPS_PROXY", "http://127.0.0.1:9"},
     };
 #endif
     return ChildProcess::start(program_, environment);

@@ -5,6 +5,7 @@
 #include "common/paths.hpp"
 #include "main/config/app_config.hpp"
 #include "main/http/http_server.hpp"
+#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -18,12 +19,14 @@ using namespace std::chrono_literals;
 class ConsoleProgram : public ::testing::Test {
  protected:
   // Copies the program into the temporary directory: its directories and
-  // settings live beside the executable.
-  std::filesystem::path install(const std::string& config_json) {
+  // settings live beside the executable. `members` are config.json's members;
+  // the address services are always the silent one.
+  std::filesystem::path install(const std::string& members) {
     const auto source = program_under_test();
     const auto target = dir_.path() / source.filename();
     std::filesystem::copy_file(source, target);
-    if (!config_json.empty()) write_file(dir_.path() / "config.json", config_json);
+    write_file(dir_.path() / "config.json",
+               "{" + members + (members.empty() ? "" : ", ") + silent_address_services_member() + "}");
     return target;
   }
 
@@ -31,8 +34,8 @@ class ConsoleProgram : public ::testing::Test {
 };
 
 TEST_F(ConsoleProgram, ServesListsTakesCommandsAndStopsOnRequest) {
-  const std::uint16_t port = free_service_port(9800);
-  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  const std::uint16_t port = free_service_port();
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   write_file(dir_ / "列表目录/servers.txt", "server=1");
   auto child = ChildProcess::start(program);
   ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
@@ -55,9 +58,23 @@ TEST_F(ConsoleProgram, ServesListsTakesCommandsAndStopsOnRequest) {
   EXPECT_EQ(load_config(dir_.path()).visit_counts.at("servers.txt"), 1u);
 }
 
+// What the services reported just before "quit" still reaches the output.
+TEST_F(ConsoleProgram, QuitRightAfterAStartShowsTheStartedLine) {
+  const std::uint16_t port = free_service_port();
+  const std::uint16_t moved = free_service_port({port});
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
+  auto child = ChildProcess::start(program);
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
+  child->write_stdin("start " + std::to_string(moved) + "\nquit\n");
+  EXPECT_EQ(child->wait(20s), 0);
+  EXPECT_NE(child->output().find("[列表] HTTP 已启动 http://198.51.100.7:" + std::to_string(moved) + "（列表服务）"),
+            std::string::npos)
+      << child->output();
+}
+
 TEST_F(ConsoleProgram, EndOfInputDoesNotStopIt) {
-  const std::uint16_t port = free_service_port(9820);
-  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  const std::uint16_t port = free_service_port();
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   auto child = ChildProcess::start(program);
   ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
   child->close_stdin();
@@ -70,8 +87,8 @@ TEST_F(ConsoleProgram, EndOfInputDoesNotStopIt) {
 }
 
 TEST_F(ConsoleProgram, ASecondCopyInTheSameDirectoryRefusesToRun) {
-  const std::uint16_t port = free_service_port(9840);
-  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  const std::uint16_t port = free_service_port();
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   auto first = ChildProcess::start(program);
   ASSERT_TRUE(first->wait_for_output("（列表服务）", 20s)) << first->output();
   const std::string settings = read_file(dir_ / "config.json");
@@ -91,18 +108,13 @@ TEST_F(ConsoleProgram, WithoutAnyAddressItExplainsAndFails) {
   auto child = ChildProcess::start(program);
   const auto status = child->wait(60s);
   const std::string output = child->output();
-  if (output.find("本机地址（外网）") != std::string::npos) {
-    child->request_stop();
-    child->wait(15s);
-    GTEST_SKIP() << "this machine reached a public address service";
-  }
   EXPECT_EQ(status, 1) << output;
   EXPECT_NE(output.find("server_ip"), std::string::npos) << output;
   EXPECT_NE(output.find("config.json"), std::string::npos) << output;
 }
 
 TEST_F(ConsoleProgram, DirectoriesThatCannotBeCreatedEndTheStart) {
-  const auto program = install("{\"server_ip\": \"198.51.100.7\"}");
+  const auto program = install("\"server_ip\": \"198.51.100.7\"");
   write_file(dir_ / "列表目录", "a file where the directory should be");
   auto child = ChildProcess::start(program);
   const auto status = child->wait(20s);
@@ -141,8 +153,8 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
 // A service manager's stdin is the null device: that is no terminal, and the
 // stored address stands in for the question nobody could answer.
 TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
-  const std::uint16_t port = free_service_port(9880);
-  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  const std::uint16_t port = free_service_port();
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   auto child = ChildProcess::start(program, {{}, {}, ChildInput::Null});
   ASSERT_TRUE(child->wait_for_output("（列表服务）", 60s)) << child->output();
   EXPECT_EQ(http_get(port, "/favicon.ico").status, 200);
@@ -152,10 +164,10 @@ TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
 }
 
 TEST_F(ConsoleProgram, WithoutTerminalAListServiceThatCannotStartEndsTheProgram) {
-  const std::uint16_t port = free_service_port(9900);
+  const std::uint16_t port = free_service_port();
   auto holder = HttpServer::create("0.0.0.0:" + std::to_string(port));
   ASSERT_TRUE(holder);
-  const auto program = install("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
+  const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   auto child = ChildProcess::start(program);
   EXPECT_EQ(child->wait(60s), 3) << child->output();
   EXPECT_NE(child->output().find("HTTP 服务启动失败：端口 " + std::to_string(port) + " 已被其他程序占用"),

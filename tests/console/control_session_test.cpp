@@ -32,7 +32,7 @@ class ControlSession : public ::testing::Test {
   // The App on `config`, its views filled, with a terminal when `terminal`.
   void make(AppConfig config = {}, bool terminal = false) {
     paths_ = *prepare_directories(dir_.path());
-    config.port = test::free_service_port(9700);
+    config.port = test::free_service_port();
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     ui_ = std::make_unique<ConsoleUi>(out_, input_, ConsoleOptions{false, terminal});
     AppOptions options;

@@ -105,7 +105,7 @@ TEST_F(ConsoleMessages, EachCommandSaysWhatHappened) {
 }
 
 TEST_F(ConsoleMessages, APortInUseIsSaidInTerminalWords) {
-  const std::uint16_t port = test::free_service_port(9860);
+  const std::uint16_t port = test::free_service_port();
   auto holder = HttpServer::create("0.0.0.0:" + std::to_string(port));
   ASSERT_TRUE(holder);
   ASSERT_EQ(commands_->run("start " + std::to_string(port)), CommandOutcome::Failed);  // ~2 s of retries

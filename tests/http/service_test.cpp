@@ -182,14 +182,17 @@ TEST_F(ServiceTest, StartFailsWhenThePortIsTaken) {
 #ifdef __linux__
 TEST_F(ServiceTest, TheServingThreadCarriesTheServiceLabel) {
   ServerHandle handle = start();
-  // The thread names itself before it sends Started.
-  for (int i = 0; i < 500 && channel_.drain().empty(); ++i) {
+  // The thread names itself as soon as it runs.
+  const auto named = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (read_file(task.path() / "comm") == "http-列表\n") return true;
+    }
+    return false;
+  };
+  bool found = named();
+  for (int i = 0; i < 500 && !found; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  bool found = false;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string name = read_file(task.path() / "comm");
-    if (name == "http-列表\n") found = true;
+    found = named();
   }
   EXPECT_TRUE(found);
 }

@@ -4,6 +4,7 @@
 // platforms, so the texts checked here are the same on both.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/https_client.hpp"
@@ -313,13 +314,24 @@ TEST_F(HttpClientTest, EndlessRedirectsStop) {
   EXPECT_EQ(server_.requests().size(), static_cast<std::size_t>(kHttpMaxRedirects) + 1);
 }
 
+// Every answer is held until all requests have arrived: requests made one
+// after another would hold the first until the test gives up on it.
 TEST_F(HttpClientTest, RequestsRunAtOnceOnSeveralThreads) {
-  server_.handle("/who", [](const test::ReceivedRequest& r) {
+  constexpr int kThreads = 8;
+  std::atomic<int> arrived{0};
+  std::atomic<bool> gave_up{false};
+  const auto give_up_at = std::chrono::steady_clock::now() + 10s;
+  server_.handle("/who", [&](const test::ReceivedRequest& r) {
+    ++arrived;
     FakeResponse answer{200, r.target};
-    answer.delay = 200ms;
+    answer.hold_while = [&] {
+      if (arrived.load() >= kThreads) return false;
+      if (std::chrono::steady_clock::now() < give_up_at) return true;
+      gave_up = true;
+      return false;
+    };
     return answer;
   });
-  constexpr int kThreads = 8;
   std::vector<std::string> bodies(kThreads);
   {
     std::vector<std::jthread> threads;
@@ -330,6 +342,8 @@ TEST_F(HttpClientTest, RequestsRunAtOnceOnSeveralThreads) {
       });
     }
   }
+  EXPECT_FALSE(gave_up);
+  EXPECT_EQ(arrived.load(), kThreads);
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(bodies[i], "/who?n=" + std::to_string(i));
 }
 

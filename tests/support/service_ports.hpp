@@ -1,21 +1,27 @@
 // Ports for services under test. The list service and the sites only accept
-// 9588–9999, so tests take ports from that range that are free right now,
-// starting at a different place per test program to keep parallel programs
-// apart.
+// 9588–9999. A test takes a port of that range that nothing listens on at
+// this moment; the search starts at a random port, so test programs running
+// side by side seldom reach for the same one.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <random>
 
 #include "platform/port_probe.hpp"
 
 namespace qlws::test {
 
-// The first port from `start` on (wrapping within 9588–9999) that is free and
-// not `other`; 0 when none is.
-inline std::uint16_t free_service_port(std::uint16_t start, std::uint16_t other = 0) {
-  for (int i = 0; i < 412; ++i) {
-    const auto port = static_cast<std::uint16_t>(9588 + (start - 9588 + i) % 412);
-    if (port != other && port_is_free(port)) return port;
+// A free port of 9588–9999 that is not in `avoid`; 0 when none is.
+inline std::uint16_t free_service_port(std::initializer_list<std::uint16_t> avoid = {}) {
+  constexpr int kLow = 9588, kCount = 9999 - 9588 + 1;
+  static std::mt19937 random{std::random_device{}()};
+  const int start = std::uniform_int_distribution<int>(0, kCount - 1)(random);
+  for (int i = 0; i < kCount; ++i) {
+    const auto port = static_cast<std::uint16_t>(kLow + (start + i) % kCount);
+    bool avoided = false;
+    for (const std::uint16_t other : avoid) avoided = avoided || other == port;
+    if (!avoided && port_is_free(port)) return port;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "cloud/client/cloud_urls.hpp"
 #include "cloud/client/secret_redaction.hpp"
+#include "common/background_work.hpp"
 #include "common/text/utf8.hpp"
 #include "main/product.hpp"
 #include "platform/https_client.hpp"
@@ -43,6 +44,8 @@ struct Answer {
 // The answer as UTF-8 text (what is not UTF-8 becomes U+FFFD), or the failure
 // worded with `transport_words` when no body was reached.
 Result<Answer> exchange(const HttpRequest& request, std::string_view transport_words) {
+  // The program is ending and waits for its workers: nothing new is begun.
+  if (background_stop_requested()) return fail(std::string(transport_words) + "程序正在退出");
   auto response = http_fetch(request);
   if (!response) {
     const HttpFailure& f = response.error();

@@ -1,6 +1,7 @@
 // Starting a cloud worker on a detached thread. The worker gets its own
-// copies of every argument, so nothing it uses belongs to the UI thread and
-// the program may end while it runs.
+// copies of every argument, so nothing it uses belongs to the UI thread. It
+// counts as background work (common/background_work.hpp), which the program
+// waits for before it ends.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,8 @@
 
 namespace qlws {
 
-// Runs `job` on a new detached thread; fails only when no thread can be made.
+// Runs `job` on a new detached thread, counted as background work; fails
+// only when no thread can be made.
 [[nodiscard]] Status start_detached(std::function<void()> job);
 
 // start_worker(sync_all, settings, program_dir, list_dir, sender): the worker

@@ -97,10 +97,6 @@ std::optional<std::string> discover_public_address(std::span<const std::string_v
   return std::nullopt;
 }
 
-std::optional<std::string> discover_public_address() {
-  return discover_public_address(kPublicAddressServices);
-}
-
 std::optional<std::string> validate_typed_server_address(std::string_view text) {
   const auto address = parse_dotted_quad(trim_white_space(text));
   if (!address) return std::nullopt;

@@ -36,8 +36,6 @@ std::optional<std::string> discover_public_address(
     std::span<const std::string_view> services,
     std::chrono::milliseconds per_request = kAddressRequestLimit);
 
-// The same with the program's default services (kPublicAddressServices).
-std::optional<std::string> discover_public_address();
 
 // An address the operator typed in: surrounding white space is trimmed; it must
 // be a dotted quad, not 0.0.0.0 or 255.255.255.255, and its first number not

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "cloud/client/cloud_settings.hpp"
+#include "common/background_work.hpp"
 #include "common/paths.hpp"
 #include "main/address/ask_server_address.hpp"
 #include "main/address/public_address.hpp"
@@ -14,7 +16,11 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
   state_.paths = std::move(paths);
   state_.config = std::move(config);
   if (!options_.discover_address) {
-    options_.discover_address = [] { return discover_public_address(); };
+    options_.discover_address = [this] {
+      const std::vector<std::string>& services = state_.config.address_services;
+      const std::vector<std::string_view> views(services.begin(), services.end());
+      return discover_public_address(views);
+    };
   }
   log_.set_view(&ui_);
   // Warnings of saves on any thread (the token could not be protected) reach
@@ -32,6 +38,11 @@ App::App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options)
 App::~App() {
   set_secret_warning_handler(nullptr);
   stop_all_services(false);
+  // A cloud worker cut off between its request and the write that records it
+  // would leave the cloud and config.json apart (a list created twice at the
+  // next sync, say). Those still running start no new request now, and the
+  // one in flight ends within its time limit.
+  (void)finish_background_work(kCloudCallLimit + std::chrono::seconds(5));
   log_.set_view(nullptr);
 }
 
@@ -84,6 +95,18 @@ void App::write_startup_lines(AddressOutcome outcome) {
   }
   log_.append(LogLevel::Progress,
               "本地网页站点目录：" + path_to_utf8(state_.paths.web_dir) + "（每个子文件夹为一个站点）");
+}
+
+bool App::save_settings() {
+  const Status saved = save_config(state_.config, state_.paths.program_dir);
+  if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
+  return static_cast<bool>(saved);
+}
+
+bool App::update_settings_file(const std::function<void(AppConfig&)>& change) {
+  const Status saved = update_config_file(state_.paths.program_dir, change);
+  if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
+  return static_cast<bool>(saved);
 }
 
 void App::write_config_warning() {

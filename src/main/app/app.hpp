@@ -186,6 +186,11 @@ class App {
   CloudReporter cloud_reporter() const;
   // Logged out, locally: session fields, cached cloud lists and quota gone.
   void end_session();
+  // Saves the working copy; a failure is told in the line "保存配置失败：…"
+  // (what changed stays in memory and goes with the next save that works).
+  bool save_settings();
+  // The same for a read-change-write of config.json.
+  bool update_settings_file(const std::function<void(AppConfig&)>& change);
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began

@@ -63,7 +63,7 @@ void App::delete_list_file(std::string rel_name) {
   }
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.forget_visit(*key);
-    (void)save_config(state_.config, state_.paths.program_dir);  // the next save writes it
+    (void)save_settings();
   }
   log_.append(LogLevel::Info, "已删除本地 " + rel_name);
   // What the operator agreed to: the cloud copy goes only when the question said so.
@@ -90,13 +90,14 @@ void App::rename_list_file(std::string rel_name) {
   }
   const std::string& new_name = *renamed;
   // Cloud workers change the same map, so it moves in the file, under its lock.
-  (void)update_config_file(state_.paths.program_dir, [&](AppConfig& file) {
+  // One warning is enough when the file cannot be written.
+  const bool saved = update_settings_file([&](AppConfig& file) {
     auto entry = file.cloud_map.extract(rel_name);
     if (!entry.empty()) file.cloud_map.insert_or_assign(new_name, std::move(entry.mapped()));
   });
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.rename_visit(*key, new_name);
-    (void)save_config(state_.config, state_.paths.program_dir);
+    if (saved) (void)save_settings();
   }
   log_.append(LogLevel::Info, "已重命名 " + rel_name + " → " + new_name);
   refresh_list_view();

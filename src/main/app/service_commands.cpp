@@ -99,10 +99,7 @@ void App::on_start_button(std::string_view port_text) {
     return;
   }
   state_.config.port = *port;
-  if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
-    log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-    return;
-  }
+  if (!save_settings()) return;  // the new port stays in memory, nothing restarts
   log_.append(LogLevel::Progress, "端口已修改为 " + std::to_string(*port) + "，正在启动服务…");
   stop_all_services(true);
   start_list_service();

@@ -56,7 +56,7 @@ void App::apply_login(const LoginSucceeded& event) {
   config.cloud_mode = true;
   if (trim_white_space(config.api_base).empty()) config.api_base = default_api_base();
   ++state_.session;  // what workers of the previous session report no longer acts
-  (void)save_config(config, state_.paths.program_dir);
+  (void)save_settings();
   ui_.set_login_button("已登录");
   ui_.bring_to_front();
   log_.append(LogLevel::Info, "登录成功（" + event.username + "），开始同步本地列表到云端…");
@@ -74,11 +74,11 @@ void App::apply_login_failure(const std::string& message) {
 void App::end_session() {
   ++state_.session;  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
-  (void)save_config(state_.config, state_.paths.program_dir);
+  const bool saved = save_settings();
   // save_config carries the file's cache over, so the cache that goes with
   // the session is emptied in the file separately; otherwise the next login,
   // perhaps to another account, would show these lists until its sync ends.
-  (void)update_config_file(state_.paths.program_dir, [](AppConfig& file) { file.remote_cache.clear(); });
+  if (saved) (void)update_settings_file([](AppConfig& file) { file.remote_cache.clear(); });
   state_.quota.reset();
   update_login_controls();
 }

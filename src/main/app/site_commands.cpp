@@ -31,9 +31,7 @@ void App::new_site() {
     notice(dialogs_, created.error());
     return;
   }
-  if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
-    log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-  } else {
+  if (save_settings()) {
     log_.append(LogLevel::Info,
                 "已创建站点「" + created->name + "」（端口 " + std::to_string(created->port) + "）");
   }
@@ -57,10 +55,7 @@ void App::set_site_port_command(std::string name) {
     notice(dialogs_, set.error());
     return;
   }
-  if (auto saved = save_config(state_.config, state_.paths.program_dir); !saved) {
-    log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-    return;
-  }
+  if (!save_settings()) return;  // the new port stays in memory, nothing restarts
   log_.append(LogLevel::Info, site_text(name) + "端口已设为 " + std::to_string(*port));
   if (state_.site_servers.contains(name)) {
     stop_site(name);
@@ -77,7 +72,7 @@ void App::toggle_site(std::string name) {
     notice(dialogs_, set.error());
     return;
   }
-  (void)save_config(state_.config, state_.paths.program_dir);
+  (void)save_settings();
   if (!enable) {
     log_.append(LogLevel::Info, site_text(name) + "已停用");
     stop_site(name);
@@ -96,7 +91,7 @@ void App::delete_site_command(std::string name) {
     log_.append(LogLevel::Warning, "删除站点失败：" + deleted.error());
     return;
   }
-  (void)save_config(state_.config, state_.paths.program_dir);
+  (void)save_settings();
   log_.append(LogLevel::Info, "已删除站点「" + name + "」");
   refresh_site_view();
 }

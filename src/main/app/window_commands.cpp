@@ -83,6 +83,10 @@ bool App::on_close_requested() {
 bool App::exit_program() {
   if (state_.exiting) return false;
   state_.exiting = true;
+  // What the services and workers reported before the exit still reaches the
+  // log and the counters ("quit" right after "start" shows the started line).
+  // Dialogs answer cancel from now on, and no worker starts.
+  tick();
   stop_all_services(false);
   ui_.program_exiting();
   return true;
@@ -156,7 +160,7 @@ void App::on_autostart_box(bool checked) {
     return;
   }
   state_.config.auto_start_with_windows = checked;
-  (void)save_config(state_.config, state_.paths.program_dir);
+  (void)save_settings();
   log_.append(LogLevel::Info, checked ? "已开启开机自启&闪退保活" : "已关闭开机自启&闪退保活");
 }
 

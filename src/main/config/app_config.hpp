@@ -59,6 +59,10 @@ struct AppConfig {
   bool minimize_tip_shown = false;
   std::string api_base = default_api_base();
   std::string cloud_base = default_cloud_base();
+  // The public what-is-my-address services asked at start, in order; empty:
+  // none is asked. A setting, so that an operator can name services his
+  // server reaches (and tests services on loopback).
+  std::vector<std::string> address_services = default_address_services();
   std::string list_token;  // in the clear in memory; protected on disk
   std::string cloud_username;
   std::uint64_t token_expire_at = 0;

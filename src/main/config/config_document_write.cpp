@@ -49,6 +49,9 @@ std::string config_to_json_text(const AppConfig& config, std::string_view stored
   doc["minimize_tip_shown"] = config.minimize_tip_shown;
   doc["api_base"] = config.api_base;
   doc["cloud_base"] = config.cloud_base;
+  Json address_services = Json::array();
+  for (const auto& service : config.address_services) address_services.push_back(service);
+  doc["address_services"] = std::move(address_services);
   doc["list_token"] = std::string(stored_token);
   doc["cloud_username"] = config.cloud_username;
   doc["token_expire_at"] = config.token_expire_at;

@@ -45,7 +45,6 @@ class ServiceResponder final : public RequestResponder {
 }  // namespace
 
 void serve_loop(ServingContext context) {
-  context.events.send(ServiceStarted{context.label, context.port, context.serial});
   if (!context.stop_flag->load()) {
     ServiceResponder responder(context);
     context.server->run(responder);

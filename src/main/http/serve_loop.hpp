@@ -26,8 +26,8 @@ struct ServingContext {
 };
 
 // Serves until the server is stopped (see stop_service); a stop flag set
-// before the loop began ends it at once. Sends ServiceStarted first and
-// ServiceStopped last.
+// before the loop began ends it at once. Sends ServiceStopped last
+// (start_serving has queued ServiceStarted before the thread began).
 void serve_loop(ServingContext context);
 
 }  // namespace qlws

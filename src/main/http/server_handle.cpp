@@ -60,6 +60,9 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
   handle.port = (*server)->port();
   static std::atomic<std::uint64_t> next_serial{1};
   handle.serial = next_serial.fetch_add(1);
+  // Queued before the thread exists, so that it is there when the start
+  // returns: an exit right after a start still shows the started line.
+  events.send(ServiceStarted{label, handle.port, handle.serial});
   ServingContext context{std::move(label), std::move(root), handle.port, handle.serial,
                          handle.stop_flag, std::move(*server), std::move(events)};
   try {

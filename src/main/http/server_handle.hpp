@@ -54,7 +54,8 @@ struct ServerHandle {
 
 // Binds "0.0.0.0:{port}" (bind_with_retry) and starts the serving thread
 // "http-{label}" on `root`. Port 0 takes a free port; the handle and the
-// Started event carry the port actually bound.
+// Started event carry the port actually bound. The Started event is queued
+// before this returns.
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events);
 

@@ -7,6 +7,7 @@
 #include "config/config_fixture.hpp"
 #include "main/config/stored_token.hpp"
 #include "platform/secret_store.hpp"
+#include "support/posix/scoped_environment.hpp"
 
 namespace qlws::test {
 namespace {
@@ -140,36 +141,19 @@ TEST_F(SecretKeyFile, KeyDirectoryAboveMustBeCreatable) {
   EXPECT_NE(stored.error().find("(os error "), std::string::npos) << stored.error();
 }
 
-// Restores one environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(SecretKeyFile, DefaultLocationFollowsXdgThenHome) {
   set_secret_key_directory({});
   const std::string base = dir().string();
   {
-    ScopedEnv xdg("XDG_CONFIG_HOME", (base + "/xdg").c_str());
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", (base + "/xdg").c_str());
     EXPECT_EQ(secret_key_path(), dir() / "xdg/quorlo_list_web_server/token.key");
     ASSERT_TRUE(protect_secret("t"));
     EXPECT_EQ(mode_of(dir() / "xdg/quorlo_list_web_server"), 0700u);
   }
-  ScopedEnv home("HOME", (base + "/home").c_str());
+  ScopedEnvironment home("HOME", (base + "/home").c_str());
   for (const char* xdg_value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-    ScopedEnv xdg("XDG_CONFIG_HOME", xdg_value);
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", xdg_value);
     EXPECT_EQ(secret_key_path(), dir() / "home/.config/quorlo_list_web_server/token.key");
   }
 }

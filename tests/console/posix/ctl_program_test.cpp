@@ -7,6 +7,7 @@
 
 #include "common/paths.hpp"
 #include "main/config/app_config.hpp"
+#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/http_client.hpp"
@@ -32,16 +33,14 @@ class CtlProgram : public ::testing::Test {
     std::filesystem::copy_file(source, program_);
     config.port = port_;
     config.server_ip = "198.51.100.7";
+    config.address_services = {std::string(kSilentAddressService)};
     ASSERT_TRUE(save_config(config, dir_.path()));
     write_file(dir_ / "列表目录/南区/一区.txt", "[一区]\n");
   }
 
   ChildProcess::Environment environment() const {
-    // The token key under the test's directory; public-address requests end
-    // at a closed loopback port instead of leaving the machine.
-    return {{"XDG_CONFIG_HOME", path_to_utf8(dir_.path() / "config-home")},
-            {"https_proxy", "http://127.0.0.1:9"},
-            {"HTTPS_PROXY", "http://127.0.0.1:9"}};
+    // The token key under the test's directory.
+    return {{"XDG_CONFIG_HOME", path_to_utf8(dir_.path() / "config-home")}};
   }
 
   void start_instance(std::optional<unsigned> user = std::nullopt) {
@@ -64,7 +63,7 @@ class CtlProgram : public ::testing::Test {
   static bool has(const CtlRun& run, std::string_view text) { return run.output.find(text) != std::string::npos; }
 
   TempDir dir_;
-  std::uint16_t port_ = free_service_port(9940);
+  std::uint16_t port_ = free_service_port();
   std::filesystem::path program_;
   std::unique_ptr<ChildProcess> instance_;
 };

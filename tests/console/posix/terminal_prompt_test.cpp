@@ -3,6 +3,7 @@
 // does, and says so when there is nothing to keep.
 #include <gtest/gtest.h>
 
+#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
@@ -22,25 +23,14 @@ class TerminalPrompt : public ::testing::Test {
     return ChildProcess::start(program, {{}, {}, ChildInput::Terminal});
   }
 
-  // False (and the child stopped) when a public address service answered
-  // and no prompt came.
-  static bool reached_prompt(ChildProcess& child) {
-    for (auto waited = 0s; waited < 60s; waited += 1s) {
-      if (child.wait_for_output("【填写服务器 IP】", 1s)) return true;
-      if (child.output().find("本机地址（外网）") != std::string::npos) break;
-    }
-    child.request_stop();
-    child.wait(15s);
-    return false;
-  }
-
   TempDir dir_;
 };
 
 TEST_F(TerminalPrompt, EnterKeepsTheStoredAddress) {
-  const std::uint16_t port = free_service_port(9920);
-  auto child = start("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"}");
-  if (!reached_prompt(*child)) GTEST_SKIP() << "this machine reached a public address service";
+  const std::uint16_t port = free_service_port();
+  auto child = start("{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\", " +
+                     silent_address_services_member() + "}");
+  ASSERT_TRUE(child->wait_for_output("【填写服务器 IP】", 60s)) << child->output();
   EXPECT_TRUE(child->wait_for_output("（回车沿用“198.51.100.7”，输入空格后回车取消）", 5s)) << child->output();
   child->write_stdin("\n");
   EXPECT_TRUE(child->wait_for_output("当前使用手填服务器地址：198.51.100.7", 20s)) << child->output();
@@ -50,8 +40,8 @@ TEST_F(TerminalPrompt, EnterKeepsTheStoredAddress) {
 }
 
 TEST_F(TerminalPrompt, EnterWithNothingStoredEndsTheProgramWithAWord) {
-  auto child = start("{}");
-  if (!reached_prompt(*child)) GTEST_SKIP() << "this machine reached a public address service";
+  auto child = start("{" + silent_address_services_member() + "}");
+  ASSERT_TRUE(child->wait_for_output("【填写服务器 IP】", 60s)) << child->output();
   child->write_stdin("\n");
   EXPECT_EQ(child->wait(20s), 0);
   EXPECT_NE(child->output().find("没有填写服务器地址，程序退出。"), std::string::npos) << child->output();

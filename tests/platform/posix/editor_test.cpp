@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/paths.hpp"
+#include "support/posix/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws {
@@ -18,30 +19,14 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-// Sets (or, with nullptr, removes) an environment variable for one test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnvironment;
 
 TEST(TerminalEditor, ThePathIsOneArgumentNotShellText) {
   TempDir dir;
   const auto file = dir / "a b $(touch injected) ;x'\".txt";
   write_file(file, "A");
-  ScopedVariable visual("VISUAL", nullptr);
-  ScopedVariable editor("EDITOR", "printf '%s' edited >>");  // options in the variable are the operator's
+  ScopedEnvironment visual("VISUAL", nullptr);
+  ScopedEnvironment editor("EDITOR", "printf '%s' edited >>");  // options in the variable are the operator's
   ASSERT_TRUE(run_terminal_editor(file));
   EXPECT_EQ(read_file(file), "Aedited");
   EXPECT_FALSE(std::filesystem::exists("injected"));
@@ -51,22 +36,22 @@ TEST(TerminalEditor, VisualComesBeforeEditor) {
   TempDir dir;
   const auto file = dir / "a.txt";
   write_file(file, "A");
-  ScopedVariable visual("VISUAL", "printf V >>");
-  ScopedVariable editor("EDITOR", "printf E >>");
+  ScopedEnvironment visual("VISUAL", "printf V >>");
+  ScopedEnvironment editor("EDITOR", "printf E >>");
   ASSERT_TRUE(run_terminal_editor(file));
   EXPECT_EQ(read_file(file), "AV");
 }
 
 TEST(TerminalEditor, Failures) {
   TempDir dir;
-  ScopedVariable visual("VISUAL", " ");
+  ScopedEnvironment visual("VISUAL", " ");
   {
-    ScopedVariable editor("EDITOR", nullptr);
+    ScopedEnvironment editor("EDITOR", nullptr);
     auto ran = run_terminal_editor(dir / "a.txt");
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), "未设置环境变量 VISUAL 或 EDITOR");
   }
-  ScopedVariable editor("EDITOR", "qlws-no-such-editor");
+  ScopedEnvironment editor("EDITOR", "qlws-no-such-editor");
   auto ran = run_terminal_editor(dir / "a.txt");
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error(), "无法启动编辑器：qlws-no-such-editor");

@@ -49,7 +49,7 @@ TEST_F(WindowTest, FrameIsAFixedSixHundredByFiveHundredWindow) {
 
 TEST_F(WindowTest, ControlsInTabOrderWithClassStylesPlaceAndText) {
   AppConfig config;
-  config.port = free_service_port(9700);
+  config.port = free_service_port();
   start(config);
   const std::string port = std::to_string(config.port);
   const std::vector<Expected> expected = {

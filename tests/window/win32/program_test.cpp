@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "main/product.hpp"
+#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "window/win32/window_fixture.hpp"
@@ -32,7 +33,8 @@ TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
   std::filesystem::copy_file(window_program(), exe);
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
-  config.port = free_service_port(9800);
+  config.port = free_service_port();
+  config.address_services = {std::string(kSilentAddressService)};
   ASSERT_TRUE(save_config(config, dir.path()));
 
   auto first = ChildProcess::start(exe);
@@ -41,7 +43,7 @@ TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
   HWND update_notice = wait_for_other_window("检查更新");
   ASSERT_NE(update_notice, nullptr);
   PostMessageW(update_notice, TDM_CLICK_BUTTON, IDOK, 0);
-  // Nothing answers the address services here: the program asks.
+  // Nothing answers the address service: the program asks.
   HWND address = wait_for_other_window("填写服务器 IP");
   ASSERT_NE(address, nullptr);
   SetWindowTextW(child_of_class(address, L"Edit"), L"127.0.0.1");

@@ -187,7 +187,7 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
   write_file(exe, old_build);
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
-  config.port = free_service_port(9830);
+  config.port = free_service_port();
   ASSERT_TRUE(save_config(config, dir.path()));
 
   Process old_program(start_program(exe), &CloseHandle);

@@ -33,7 +33,7 @@ TEST_F(WindowTest, ListViewShowsTheFilesAndTheirCounts) {
 }
 
 TEST_F(WindowTest, SwitchingToTheSiteViewShowsTheSites) {
-  const auto port = free_service_port(9900);
+  const auto port = free_service_port();
   write_file(dir_.path() / path_from_utf8("网页目录/s1/index.html"), "<p>s1</p>");
   AppConfig config;
   config.sites.push_back(SiteConfig{"s1", port, PortMode::Manual, false});

@@ -50,7 +50,7 @@ class WindowTest : public ::testing::Test {
     auto made = prepare_directories(dir_.path());
     EXPECT_TRUE(made) << made.error();
     paths_ = *made;
-    if (config.port == AppConfig{}.port) config.port = free_service_port(9600 + GetCurrentProcessId() % 300);
+    if (config.port == AppConfig{}.port) config.port = free_service_port();
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     AppOptions options;
     options.discover_address = [this] { return discovered_; };

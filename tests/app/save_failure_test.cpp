@@ -1,0 +1,129 @@
+// Every command that saves, with a save that fails: the operator reads
+// "保存配置失败：…" in the log, what the command did stays in memory, and
+// config.json still holds what it held before.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/app_fixture.hpp"
+#include "main/app/dialogs.hpp"
+#include "main/sites/site_registry.hpp"
+#include "support/save_blocker.hpp"
+
+namespace qlws::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct SaveFailureCase {
+  const char* what;
+  std::vector<FakeUi::Answer> answers;
+  std::function<void(App&)> command;
+  Strings lines;  // "[警告] 保存配置失败" stands for the whole warning line
+  // What stays in memory, and what config.json still says.
+  std::function<bool(const AppConfig&)> in_memory, on_disk;
+};
+
+class AppSaveFailure : public AppFixture, public ::testing::WithParamInterface<SaveFailureCase> {
+ protected:
+  static AppConfig settings() {
+    AppConfig config;
+    config.port = 9650;
+    config.sites.push_back({"博客", 9601, PortMode::Manual, true});
+    config.visit_counts["a.txt"] = 3;
+    config.cloud_mode = true;
+    config.list_token = "令牌";
+    config.cloud_username = "操作员";
+    return config;
+  }
+};
+
+TEST_P(AppSaveFailure, IsToldAndTheChangeStaysInMemory) {
+  const SaveFailureCase& c = GetParam();
+  // The site's folder is there at start, or the start drops the site.
+  std::filesystem::create_directories(dir_.path() / path_from_utf8("网页目录/博客"));
+  App& app = make_app(settings());
+  write_file(list_file("a.txt"), "[a]\n");
+  app.refresh_views();
+  ui_.runs.clear();
+  ui_.answers.assign(c.answers.begin(), c.answers.end());
+  {
+    SaveBlocker blocker(paths_.program_dir);
+    ASSERT_EQ(blocker.failure(), "");
+    c.command(app);
+  }
+  Strings lines;
+  for (const std::string& line : ui_.line_texts()) {
+    lines.push_back(line.starts_with("[警告] 保存配置失败：") ? "[警告] 保存配置失败" : line);
+  }
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_TRUE(c.in_memory(app.state().config));
+  EXPECT_TRUE(c.on_disk(stored_config()));
+  EXPECT_TRUE(ui_.answers.empty());
+}
+
+bool port_is(const AppConfig& c, std::uint16_t port) { return c.port == port; }
+const SiteConfig* blog(const AppConfig& c) { return find_site(c, "博客"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AppSaveFailure,
+    ::testing::Values(
+        SaveFailureCase{"start button", {}, [](App& app) { app.on_start_button("9700"); }, {"[警告] 保存配置失败"},
+                        [](const AppConfig& c) { return port_is(c, 9700); },
+                        [](const AppConfig& c) { return port_is(c, 9650); }},
+#ifdef _WIN32  // on Linux the file size limit stops the new site's home page first
+        SaveFailureCase{"new site", {FakeUi::Text{"新站"}}, [](App& app) { app.new_site(); }, {"[警告] 保存配置失败"},
+                        [](const AppConfig& c) { return find_site(c, "新站") != nullptr; },
+                        [](const AppConfig& c) { return find_site(c, "新站") == nullptr; }},
+#endif
+        SaveFailureCase{"site port", {FakeUi::Text{"9700"}},
+                        [](App& app) { app.set_site_port_command("博客"); }, {"[警告] 保存配置失败"},
+                        [](const AppConfig& c) { return blog(c) && blog(c)->port == 9700; },
+                        [](const AppConfig& c) { return blog(c) && blog(c)->port == 9601; }},
+        SaveFailureCase{"site off", {}, [](App& app) { app.toggle_site("博客"); },
+                        {"[警告] 保存配置失败", "站点「博客」已停用"},
+                        [](const AppConfig& c) { return blog(c) && !blog(c)->enabled; },
+                        [](const AppConfig& c) { return blog(c) && blog(c)->enabled; }},
+        SaveFailureCase{"site deleted", {FakeUi::Button{kYesId}},
+                        [](App& app) { app.delete_site_command("博客"); },
+                        {"[警告] 保存配置失败", "已删除站点「博客」"},
+                        [](const AppConfig& c) { return blog(c) == nullptr; },
+                        [](const AppConfig& c) { return blog(c) != nullptr; }},
+        SaveFailureCase{"list file deleted", {FakeUi::Button{kYesId}},
+                        [](App& app) { app.delete_list_file("a.txt"); },
+                        {"[警告] 保存配置失败", "已删除本地 a.txt"},
+                        [](const AppConfig& c) { return !c.visit_counts.contains("a.txt"); },
+                        [](const AppConfig& c) { return c.visit_counts.at("a.txt") == 3; }},
+        SaveFailureCase{"list file renamed", {FakeUi::Text{"b.txt"}},
+                        [](App& app) { app.rename_list_file("a.txt"); },
+                        {"[警告] 保存配置失败", "已重命名 a.txt → b.txt"},
+                        [](const AppConfig& c) { return c.visit_counts.at("b.txt") == 3; },
+                        [](const AppConfig& c) { return c.visit_counts.at("a.txt") == 3; }},
+        SaveFailureCase{"session ended", {}, [](App& app) { app.expire_session(); },
+                        {"[警告] 保存配置失败", "[警告] 云端令牌失效，请重新登录"},
+                        [](const AppConfig& c) { return !c.cloud_mode && c.list_token.empty(); },
+                        [](const AppConfig& c) { return c.cloud_mode && c.list_token == "令牌"; }}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Visits are saved once per tick: a failure there says nothing (it would
+// repeat on every tick of a busy server); the counts wait in memory for the
+// next save that works.
+TEST_F(AppSaveFailure, VisitsWaitInMemoryForTheNextSave) {
+  App& app = make_app(settings());
+  ui_.runs.clear();
+  {
+    SaveBlocker blocker(paths_.program_dir);
+    ASSERT_EQ(blocker.failure(), "");
+    app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    app.tick();
+  }
+  EXPECT_EQ(ui_.line_texts(), Strings{});
+  EXPECT_EQ(app.state().config.visit_counts.at("a.txt"), 4u);
+  EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 3u);
+  app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+  app.tick();
+  EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 5u);
+}
+
+}  // namespace
+}  // namespace qlws::test
