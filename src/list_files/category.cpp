@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/names/file_name_parts.hpp"
 #include "common/paths.hpp"
 #include "common/text/utf8.hpp"
 #include "common/text/whitespace.hpp"
@@ -118,9 +119,7 @@ std::optional<std::string> category_from_content(const std::filesystem::path& fi
 
 // The name without its last extension; ".txt" is its own stem.
 std::string stem_of(const std::filesystem::path& file) {
-  const std::string name = path_to_utf8(file.filename());
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return std::string(split_extension(path_to_utf8(file.filename())).stem);
 }
 
 }  // namespace

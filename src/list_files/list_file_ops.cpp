@@ -6,6 +6,7 @@
 #include "common/text/whitespace.hpp"
 #include "list_files/list_names.hpp"
 #include "platform/copy_file.hpp"
+#include "platform/exists_at.hpp"
 #include "platform/os_error.hpp"
 #include "platform/rename_file.hpp"
 
@@ -18,12 +19,6 @@ namespace {
 std::string sibling_rel_name(const std::vector<std::string>& components, std::string_view file_name) {
   if (components.size() == 1) return std::string(file_name);
   return components.front() + "/" + std::string(file_name);
-}
-
-bool anything_at(const std::filesystem::path& path) {
-  std::error_code ec;
-  [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -51,7 +46,9 @@ Result<std::string> rename_list_file(const std::filesystem::path& list_dir, std:
   // The check catches a name that differs only in letter case on a file
   // system that ignores case (the same file for the system); the rename
   // itself never replaces a file that appeared after it.
-  if (anything_at(to)) return fail(std::string(kTargetExists));
+  const auto taken = exists_at(to);
+  if (!taken) return fail(taken.error());
+  if (*taken) return fail(std::string(kTargetExists));
   auto renamed = rename_without_replacing(*from, to);
   if (!renamed) return fail(std::move(renamed.error()));
   if (*renamed == RenameOutcome::TargetExists) return fail(std::string(kTargetExists));

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
 
+#include "common/names/file_name_parts.hpp"
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
 #include "list_files/servable_name.hpp"
+#include "platform/exists_at.hpp"
 
 namespace qlws {
 
@@ -22,10 +23,12 @@ bool has_drive_prefix(std::string_view name) {
 }
 #endif
 
+// Free unless something is known to be there. A name the system cannot
+// examine is taken as free: the exclusive create or copy that follows then
+// fails with the system's own reason instead of this search never ending.
 bool is_free(const std::filesystem::path& path) {
-  std::error_code ec;
-  [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, ec);
-  return static_cast<bool>(ec);
+  const auto taken = exists_at(path);
+  return !taken || !*taken;
 }
 
 #ifdef _WIN32
@@ -97,11 +100,11 @@ bool is_valid_new_name(std::string_view typed) {
 std::filesystem::path unique_path(const std::filesystem::path& dir, const std::filesystem::path& file_name) {
   std::filesystem::path candidate = dir / file_name;
   if (is_free(candidate)) return candidate;
-  const auto stem = file_name.stem().native();
-  const auto extension = file_name.extension().native();  // with its dot, empty when there is none
+  const std::string name = path_to_utf8(file_name);
+  const FileNameParts parts = split_extension(name);
   for (std::uint64_t n = 1;; ++n) {
-    const auto number = path_from_utf8(" (" + std::to_string(n) + ")").native();
-    candidate = dir / std::filesystem::path(stem + number + extension);
+    const std::string numbered = std::string(parts.stem) + " (" + std::to_string(n) + ")" + std::string(parts.extension);
+    candidate = dir / path_from_utf8(numbered);
     if (is_free(candidate)) return candidate;
   }
 }

@@ -1,6 +1,6 @@
 #include "list_files/servable_name.hpp"
 
-#include "main/http/request_path.hpp"
+#include "common/names/name_rule.hpp"
 
 namespace qlws {
 

@@ -8,7 +8,7 @@
 #include "cloud/client/cloud_urls.hpp"
 #include "cloud_app_fixture.hpp"
 #include "main/app/dialogs.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::test {
 namespace {

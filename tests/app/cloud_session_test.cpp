@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "cloud_app_fixture.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "platform/secret_store.hpp"
 
 namespace qlws::test {

@@ -6,7 +6,7 @@
 #include "app/command_helpers.hpp"
 #include "common/paths.hpp"
 #include "main/app/dialogs.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::test {
 namespace {

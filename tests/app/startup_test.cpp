@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixture.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/app_fixture.hpp"
 #include "app/command_helpers.hpp"
 #include "main/app/menus.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cloud/client/cloud_actions.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "support/fake_http_server.hpp"
 
 namespace qlws {

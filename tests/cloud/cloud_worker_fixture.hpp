@@ -15,7 +15,7 @@
 #include "cloud/cloud_event.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/temp_dir.hpp"
 

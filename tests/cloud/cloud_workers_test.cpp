@@ -10,7 +10,7 @@
 #include "cloud/sync/download_names.hpp"
 #include "cloud/sync/prepare_upload.hpp"
 #include "cloud_worker_fixture.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "platform/port_probe.hpp"
 #include "support/address_services.hpp"
 #include "support/child_process.hpp"

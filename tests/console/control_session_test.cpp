@@ -8,7 +8,7 @@
 
 #include "common/paths.hpp"
 #include "main/app/startup.hpp"
-#include "main/config/stored_token.hpp"
+#include "settings/stored_token.hpp"
 #include "main/console/control/control_session.hpp"
 #include "platform/secret_store.hpp"
 #include "support/fake_cloud_service.hpp"

@@ -4,7 +4,7 @@
 
 #include "main/http/http_date.hpp"
 #include "main/http/http_limits.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/program_icon.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "serving_fixture.hpp"

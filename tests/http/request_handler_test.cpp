@@ -317,44 +317,20 @@ TEST_F(HandlerTest, PathTricksNeverLeaveTheRoot) {
     std::string_view target;
     unsigned status;
   };
+  // The rule's own table is in request_path_test.cpp; these rows show that
+  // both kinds of refusal reach the answer, and that names which pass the
+  // rule still find only files below the root.
   const Trick tricks[] = {
       {"/../config.json", 400},
-      {"/..%2Fconfig.json", 400},
-      {"/%2e%2e/config.json", 400},
-      {"/%2E%2E%5Cconfig.json", 400},
-      {"/sub/../../config.json", 400},
-      {"/%5Cwindows", 400},
-      {"/%5C..%5Cconfig.json", 400},
-      {"/C:/windows/win.ini", 400},
-      {"/C:%5Cwindows%5Cwin.ini", 400},
-      {"/%FF", 400},
-      {"/..%C0%AFconfig.json", 400},
-      {"/servers.txt.", 400},
-      {"/servers.txt%20", 400},
-      {"/servers.txt%20.", 400},
-      {"/..%20/config.json", 400},
-      {"/.../config.json", 400},
-      {"/servers.txt::$DATA", 400},
-      {"/servers.txt:stream", 400},
-      {"/%5C%5C%3F%5CC:%5Cconfig.json", 400},
-      {"/%5C%5C.%5CC:%5Cconfig.json", 400},
-      {"/%5C%5Clocalhost%5Cc$%5Cconfig.json", 400},
-      {"/sub/..%5C..%5Cconfig.json", 400},
       {"/sub\\..\\..\\config.json", 400},
-      {"/sub/%00/../config.json", 400},
+      {"/%5C%5C%3F%5CC:%5Cconfig.json", 400},
+      {"/servers.txt::$DATA", 400},
+      {"/nul.txt", 404},
       {"/%EF%BC%8E%EF%BC%8E%EF%BC%BCconfig.json", 404},
       {"/%EF%BC%8E%EF%BC%8E/config.json", 404},
-      {"/nul", 404},
-      {"/nul.txt", 404},
-      {"/con%20.txt", 404},
-      {"/sub/COM%C2%B9", 404},
-      {"/LPT1.json", 404},
-      {"/conin$", 404},
-      {"/a%3F", 404},
-      {"/a%2A", 404},
-      {"/%22config.json%22", 404},
       {"/config.json", 404},
   };
+
   for (const auto& t : tricks) {
     for (const std::string_view method : {"GET", "HEAD"}) {
       SCOPED_TRACE(std::string(method) + " " + std::string(t.target));

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,8 +31,13 @@ class ServingTest : public ::testing::Test {
     server_ = *created;
     port_ = server_->port();
     stop_ = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread(serve_loop, ServingContext{"列表", temp_.path(), port_, 0, stop_, server_,
-                                                     channel_.sender()});
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::thread([context = ServingContext{"列表", temp_.path(), port_, 0, stop_, server_, channel_.sender()},
+                           ended = std::move(ended)]() mutable {
+      serve_loop(std::move(context));
+      ended.set_value();
+    });
   }
 
   void TearDown() override { stop(); }
@@ -37,6 +46,14 @@ class ServingTest : public ::testing::Test {
     if (!thread_.joinable()) return;
     stop_->store(true);
     server_->stop();
+    // A serving thread that never ends would hold the whole test program
+    // until the test runner's own time limit: end the program here and say why.
+    if (ended_.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      std::fprintf(stderr, "%s: the serving thread did not end within 60 s of stop()\n",
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
     thread_.join();
   }
 
@@ -50,6 +67,7 @@ class ServingTest : public ::testing::Test {
   std::shared_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
   std::shared_ptr<std::atomic<bool>> stop_;
+  std::future<void> ended_;
   std::thread thread_;
 };
 

@@ -114,47 +114,16 @@ TEST(NewNameRule, TrimsAndRefusesSeparatorsDotsAndBlanks) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_new_name(c.typed), c.valid) << c.typed;
 }
 
-TEST(ServableFileName, RefusesWhatWindowsWouldAlterOrTreatAsADevice) {
+// The name rule's own table is in tests/common/name_rule_test.cpp; these rows
+// show what a list-file name adds to it ("." and "..") and that both kinds
+// of refusal count.
+TEST(ServableFileName, IsTheNameRuleForASingleName) {
   struct Case {
     const char* name;
     bool servable;
   } cases[] = {
-      {"servers.txt", true},
-      {"一区 列表.txt", true},
-      {".hidden", true},
-      {"a..b", true},
-      {"CONSOLE.txt", true},
-      {"COM10", true},
-      {"LPT", true},
-      {"nullable", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"a.txt.", false},
-      {"a.txt ", false},
-      {"a:b.txt", false},
-      {"a\tb", false},
-      {"a\x7F" "b", false},
-      {"a<b", false},
-      {"a>b", false},
-      {"a\"b", false},
-      {"a|b", false},
-      {"a?b", false},
-      {"a*b", false},
-      {"a/b", false},
-      {"a\\b", false},
-      {"CON", false},
-      {"con", false},
-      {"nul.txt", false},
-      {"NUL .txt", false},
-      {"Aux.tar.gz", false},
-      {"prn", false},
-      {"COM1", false},
-      {"com9.log", false},
-      {"LPT0", false},
-      {"lpt\u00B9.txt", false},
-      {"CONIN$", false},
-      {"conout$.txt", false},
+      {"servers.txt", true}, {"CONSOLE.txt", true}, {"", false},        {".", false},
+      {"..", false},         {"a.txt.", false},     {"nul.txt", false}, {"a<b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_servable_file_name(c.name), c.servable) << c.name;
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/time/utc8.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 namespace {

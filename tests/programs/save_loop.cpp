@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 int main() {
   const char* dir_text = std::getenv("QLWS_SAVE_LOOP_DIR");

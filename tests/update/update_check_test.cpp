@@ -2,7 +2,7 @@
 // a scripted plain server and the local HTTPS servers of the CTest fixture.
 #include <gtest/gtest.h>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/update/update_check.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/temp_dir.hpp"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

@@ -10,7 +10,7 @@
 #include "cloud/client/secret_redaction.hpp"
 #include "common/background_work.hpp"
 #include "common/text/utf8.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "platform/https_client.hpp"
 
 namespace qlws {

@@ -1,7 +1,7 @@
 // Copying the cloud settings out of the configuration.
 #include "cloud/client/cloud_settings.hpp"
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/names/file_name_parts.hpp"
 #include "common/text/ascii.hpp"
 #include "common/text/utf8.hpp"
 
@@ -15,10 +16,7 @@ constexpr std::size_t kCloudNameScalars = 100;
 bool is_txt_name(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\");
   const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  const std::size_t dot = file.rfind('.');
-  // A leading dot starts a hidden name, not an extension: ".txt" has none.
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return ascii_iequals(file.substr(dot + 1), "txt");
+  return ascii_iequals(split_extension(file).extension, ".txt");
 }
 
 std::string cloud_name(std::string_view name) {

@@ -1,16 +1,18 @@
 // Single-change writes of the cloud map and the remote cache.
 #include "cloud/sync/cloud_map_store.hpp"
 
-#include <system_error>
 #include <utility>
+
+#include "platform/exists_at.hpp"
 
 namespace qlws {
 
 namespace {
 
+// An entry is written only while its local file is known to be there.
 bool file_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  const auto there = exists_at(path);
+  return there && *there;
 }
 
 }  // namespace

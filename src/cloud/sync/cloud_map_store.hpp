@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/names/file_name_parts.hpp"
 #include "common/text/whitespace.hpp"
 #include "list_files/list_names.hpp"
 #include "platform/new_file.hpp"
@@ -12,17 +13,6 @@ namespace qlws {
 namespace {
 
 constexpr int kMaxVariant = 999;
-
-// Splits a file name at its last dot; a name whose only dot leads has no
-// extension. `ext` keeps the dot ("a." gives "a" and ".").
-struct StemExt {
-  std::string stem, ext;
-};
-StemExt split_extension(std::string_view file) {
-  const auto dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {std::string(file), ""};
-  return {std::string(file.substr(0, dot)), std::string(file.substr(dot))};
-}
 
 }  // namespace
 
@@ -45,7 +35,7 @@ std::string download_rel_name(std::string_view list_name) {
     if (!joined.empty()) joined += '/';
     joined += part;
   }
-  if (split_extension(parts.back()).ext.empty()) joined += ".txt";
+  if (split_extension(parts.back()).extension.empty()) joined += ".txt";
   return joined;
 }
 
@@ -53,8 +43,9 @@ Result<std::string> write_free_list_file(const std::filesystem::path& list_dir, 
                                          std::string_view bytes) {
   const auto slash = rel_name.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : rel_name.substr(0, slash + 1);
-  auto [stem, ext] = split_extension(std::string_view(rel_name).substr(dir.size()));
-  if (stem.empty()) stem = "cloud_list";
+  const FileNameParts parts = split_extension(std::string_view(rel_name).substr(dir.size()));
+  const std::string stem = parts.stem.empty() ? "cloud_list" : std::string(parts.stem);
+  const std::string ext(parts.extension);
   for (int n = 0; n <= kMaxVariant; ++n) {
     std::string candidate = n == 0 ? rel_name : dir + stem + "_" + std::to_string(n) + ext;
     auto path = resolve_new_list_path(list_dir, candidate);

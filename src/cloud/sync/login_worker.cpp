@@ -2,7 +2,7 @@
 // back as LoginSucceeded. The password lives only in this call's copies.
 #include "cloud/client/cloud_actions.hpp"
 #include "cloud/sync/cloud_workers.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

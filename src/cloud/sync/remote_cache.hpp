@@ -8,7 +8,7 @@
 #include "cloud/client/api_records.hpp"
 #include "cloud/client/cloud_settings.hpp"
 #include "cloud/cloud_event.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

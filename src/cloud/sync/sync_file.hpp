@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cloud/client/cloud_settings.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "main/app/ui.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

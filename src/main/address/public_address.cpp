@@ -2,7 +2,7 @@
 
 #include "common/text/utf8.hpp"
 #include "common/text/whitespace.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "platform/https_client.hpp"
 
 namespace qlws {

@@ -12,7 +12,7 @@
 #include "cloud/cloud_event.hpp"
 #include "common/channel.hpp"
 #include "main/app/ui.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "main/http/server_handle.hpp"
 #include "main/http/service_event.hpp"
 

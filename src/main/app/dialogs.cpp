@@ -1,6 +1,6 @@
 #include "main/app/dialogs.hpp"
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

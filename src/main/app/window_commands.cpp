@@ -3,7 +3,7 @@
 // clicks and popup menus act on, and the autostart check box.
 #include "main/app/app.hpp"
 #include "main/app/dialogs.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

@@ -5,7 +5,7 @@
 
 #include "common/paths.hpp"
 #include "list_files/list_names.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "main/console/commands.hpp"
 #include "platform/input_file.hpp"
 #include "platform/os_error.hpp"

@@ -1,6 +1,6 @@
 #include "main/console/program_options.hpp"
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

@@ -23,7 +23,7 @@
 
 #include "main/http/http_limits.hpp"
 #include "main/http/http_server.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::http_detail {
 

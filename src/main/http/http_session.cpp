@@ -182,6 +182,11 @@ void Session::close() {
   if (closed_) return;
   closed_ = true;
   error_code ignored;
+  // Its operations are cancelled before the socket closes: under Wine a
+  // TransmitFile step that meets the client's reset is ended neither by the
+  // reset nor by closing the socket, and the loop would then wait for it for
+  // ever when the server stops. A cancelled operation completes at once.
+  socket_.cancel(ignored);
   socket_.close(ignored);
   release_answer();
   core_.forget(*this);

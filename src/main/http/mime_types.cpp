@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/names/file_name_parts.hpp"
 #include "common/text/ascii.hpp"
 
 namespace qlws {
@@ -23,9 +24,9 @@ std::string_view media_type_for_extension(std::string_view extension) {
 }
 
 std::string_view media_type_for_file_name(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return kDefaultMediaType;
-  const std::string_view type = media_type_for_extension(file_name.substr(dot + 1));
+  const std::string_view extension = split_extension(file_name).extension;
+  if (extension.size() < 2) return kDefaultMediaType;
+  const std::string_view type = media_type_for_extension(extension.substr(1));
   return type.empty() ? kDefaultMediaType : type;
 }
 

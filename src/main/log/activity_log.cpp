@@ -5,7 +5,7 @@
 
 #include "common/text/utf8.hpp"
 #include "common/time/utc8.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

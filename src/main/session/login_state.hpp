@@ -1,7 +1,7 @@
 // Whether the operator is logged in to the cloud: cloud mode on and a token.
 #pragma once
 
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

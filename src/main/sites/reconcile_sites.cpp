@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_name.hpp"
 #include "platform/directory.hpp"
+#include "platform/exists_at.hpp"
 
 namespace qlws {
 
@@ -18,10 +18,8 @@ namespace {
 // names, untrimmed, in byte order. Links are never sites: serving one would
 // publish whatever it points to. A missing web directory has no sites.
 Result<std::vector<std::string>> site_directory_names(const std::filesystem::path& web_dir) {
-  std::error_code ec;
-  if (std::filesystem::symlink_status(web_dir, ec).type() == std::filesystem::file_type::not_found) {
-    return std::vector<std::string>{};
-  }
+  const auto there = exists_at(web_dir);
+  if (there && !*there) return std::vector<std::string>{};
   const auto entries = list_directory(web_dir);
   if (!entries) return fail(entries.error());
   std::vector<std::string> names;

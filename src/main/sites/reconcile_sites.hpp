@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/result.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "main/sites/port_allocation.hpp"
 
 namespace qlws {

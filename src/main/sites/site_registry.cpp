@@ -10,6 +10,7 @@
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_name.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/exists_at.hpp"
 #include "platform/os_error.hpp"
 #include "platform/remove_tree.hpp"
 
@@ -18,13 +19,6 @@ namespace qlws {
 namespace {
 
 constexpr const char* kNoSuchSite = "站点不存在";
-
-// Anything at all, a dangling link included. On a file system that ignores
-// letter case this also finds a name that differs only in case.
-bool anything_at(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
-}
 
 std::set<std::uint16_t> ports_in_use(const AppConfig& config) {
   std::set<std::uint16_t> used{config.port};
@@ -49,7 +43,11 @@ Result<SiteConfig> create_site(AppConfig& config, const std::filesystem::path& w
   const auto name = validate_site_name(typed_name);
   if (!name) return fail(name.error());
   const std::filesystem::path dir = web_dir / path_from_utf8(*name);
-  if (find_site(config, *name) || anything_at(dir)) return fail("站点「" + *name + "」已存在");
+  // On a file system that ignores letter case this also finds a directory
+  // whose name differs only in case.
+  const auto taken = exists_at(dir);
+  if (!taken) return fail("创建目录失败：" + taken.error());
+  if (find_site(config, *name) || *taken) return fail("站点「" + *name + "」已存在");
   const auto port = allocate_port(config.port, ports_in_use(config), is_free);
   if (!port) return fail(port.error());
   std::error_code ec;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "main/sites/port_allocation.hpp"
 
 namespace qlws {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "common/text/whitespace.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

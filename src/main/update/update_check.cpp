@@ -1,7 +1,7 @@
 #include "main/update/update_check.hpp"
 
 #include "common/text/whitespace.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 
 namespace qlws::win {
 

@@ -2,7 +2,7 @@
 // two links to the maker's account pages. Unlike the text dialog it has
 // keyboard navigation, and the user-name box has the focus when it opens.
 #include "common/text/whitespace.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/win32/dialog_window.hpp"
 #include "main/win32/dialogs.hpp"
 #include "main/win32/modal.hpp"

@@ -7,7 +7,7 @@
 
 #include "common/paths.hpp"
 #include "main/app/startup.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/win32/dialogs.hpp"
 #include "main/win32/fonts.hpp"
 #include "main/win32/program_update.hpp"

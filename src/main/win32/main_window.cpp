@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/win32/fonts.hpp"
 #include "main/win32/modal.hpp"
 #include "main/win32/wide.hpp"

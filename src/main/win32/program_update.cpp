@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/win32/window_program.hpp"
 
 namespace qlws::win {

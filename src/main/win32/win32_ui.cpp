@@ -1,6 +1,6 @@
 #include "main/win32/win32_ui.hpp"
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/win32/modal.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"

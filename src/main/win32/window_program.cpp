@@ -1,6 +1,6 @@
 #include "main/win32/window_program.hpp"
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/update/update_info.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/cloud_app_fixture.hpp"
-#include "main/config/stored_token.hpp"
+#include "settings/stored_token.hpp"
 #include "platform/secret_store.hpp"
 
 namespace qlws::test {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
-#include "main/config/app_config.hpp"
+#include "settings/app_config.hpp"
 #include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_cloud_service.hpp"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "window/win32/window_fixture.hpp"
 
 namespace qlws::test {

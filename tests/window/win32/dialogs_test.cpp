@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "main/app/dialogs.hpp"
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "window/win32/window_fixture.hpp"
 
 namespace qlws::test {

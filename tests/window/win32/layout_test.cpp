@@ -5,7 +5,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "window/win32/window_fixture.hpp"
 
 namespace qlws::test {

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"

@@ -11,7 +11,7 @@
 
 #include <cwctype>
 
-#include "main/product.hpp"
+#include "common/product.hpp"
 #include "main/update/download_progress.hpp"
 #include "support/http_client.hpp"
 #include "update/trusted_roots.hpp"
