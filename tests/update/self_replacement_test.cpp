@@ -281,16 +281,49 @@ TEST_F(SelfReplacementTest, RetryDownloadsAgain) {
   EXPECT_EQ(read_file(exe_), executable(70000));
 }
 
-TEST_F(SelfReplacementTest, FailedStartTakesTheProgramBack) {
+TEST_F(SelfReplacementTest, FailedStartPutsTheOldProgramBack) {
   serve(executable(70000));
   platform_.fail_start = "找不到指定的文件。 (os error 2)";
   answer({kStart, kLater});
   EXPECT_EQ(run(), UpdateOutcome::GaveUp);
   EXPECT_EQ(failures(), std::vector<std::string>{"新版本启动失败：找不到指定的文件。 (os error 2)"});
   EXPECT_EQ(events_, (std::vector<std::string>{"release", "start", "resume"}));
-  // The new executable stays in place, the old one as its backup.
+  // The program that ran is the executable again; the one that did not start is gone.
+  EXPECT_EQ(read_file(exe_), kOld);
+  EXPECT_FALSE(exists(bak_));
+  EXPECT_FALSE(exists(new_));
+}
+
+TEST_F(SelfReplacementTest, RetryAfterAFailedStartKeepsTheOldProgramAsTheBackup) {
+  serve(executable(70000));
+  platform_.fail_start = "拒绝访问。 (os error 5)";
+  answer({kStart, kRetry});
+  ui_.during_dialog = [this] {
+    if (ui_.dialogs.back().title == "更新失败") platform_.fail_start.clear();
+  };
+  EXPECT_EQ(run(), UpdateOutcome::Replaced);
+  EXPECT_EQ(events_, (std::vector<std::string>{"release", "start", "resume", "release", "start", "end"}));
   EXPECT_EQ(read_file(exe_), executable(70000));
   EXPECT_EQ(read_file(bak_), kOld);
+  EXPECT_FALSE(exists(new_));
+}
+
+TEST_F(SelfReplacementTest, FailedStartWhoseSwapBackFailsKeepsAnExecutable) {
+  // Each of the two renames back fails in turn: the directory still has an
+  // executable, and the old program is either it or the backup.
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "new → download file" : "backup → executable");
+    test::write_file(exe_, kOld);
+    platform_.failing_renames = {first ? std::pair{exe_, new_} : std::pair{bak_, exe_}};
+    serve(executable(70000));
+    platform_.fail_start = "拒绝访问。 (os error 5)";
+    ui_.answers.clear();
+    answer({kStart, kLater});
+    EXPECT_EQ(run(), UpdateOutcome::GaveUp);
+    EXPECT_EQ(read_file(exe_), executable(70000));
+    EXPECT_EQ(read_file(bak_), kOld);
+    EXPECT_FALSE(exists(new_));
+  }
 }
 
 TEST_F(SelfReplacementTest, ProgressAndCancel) {

@@ -192,6 +192,21 @@ Status swap_in(UpdatePlatform& p, const std::filesystem::path& exe,
   return {};
 }
 
+// After the new program would not start: the old one takes its place again,
+// so the directory always keeps an executable that ran (a start can fail for
+// a file that passed every check: antivirus, policy, another architecture).
+// The new one goes back to the download file first, so that a failure on the
+// way leaves the executable in place.
+void swap_back(UpdatePlatform& p, const std::filesystem::path& exe,
+               const std::filesystem::path& file) {
+  if (!p.rename_file(exe, file)) return;  // the old one stays the backup
+  if (!p.rename_file(backup_file_for(exe), exe)) {
+    (void)p.rename_file(file, exe);
+    return;
+  }
+  (void)p.remove_file(file);
+}
+
 AttemptEnd attempt(UpdateEnvironment& env, const UpdateInfo& info) {
   UpdatePlatform& p = env.platform;
   const std::string url(trim_white_space(info.url));
@@ -219,6 +234,7 @@ AttemptEnd attempt(UpdateEnvironment& env, const UpdateInfo& info) {
 
   if (env.hand_over.release) env.hand_over.release();
   if (auto started = p.start_program(*exe); !started) {
+    swap_back(p, *exe, file);
     if (env.hand_over.resume) env.hand_over.resume();
     return failed("新版本启动失败：" + started.error());
   }

@@ -3,7 +3,8 @@
 // signer as the running program), the swap with a backup, the start of the new
 // program and the end of this one. Every failure is shown with the offer to
 // try again; the running executable is never removed without its backup in
-// place, and a failed swap puts the backup back.
+// place, and a failed swap, or a new program that does not start, puts the
+// old program back.
 #pragma once
 
 #include <chrono>

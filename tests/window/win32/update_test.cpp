@@ -218,9 +218,10 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   EXPECT_EQ(program_->window().tray().added(), tray_before);
   EXPECT_TRUE(app().state().list_slot.has_value());
   EXPECT_TRUE(events_.empty());
-  // The new program stays in place, the old one is the backup.
-  EXPECT_EQ(read_file(exe_), executable(70000));
-  EXPECT_EQ(read_file(dir_ / "quorlo_list_web_server.exe.bak"), "old program");
+  // The program that ran is the executable again.
+  EXPECT_EQ(read_file(exe_), "old program");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.new"));
   EXPECT_TRUE(pump_until([&] {
     const std::string log = text(win::kLogPanel);
     return log.find("正在检查更新（当前 V1.9）…") != std::string::npos &&
