@@ -32,15 +32,6 @@ class Channel {
       shared_->items.push_back(std::move(item));
       return true;
     }
-    // Sends several messages under one lock (serving threads batch their events).
-    template <class It>
-    bool send_all(It first, It last) const {
-      if (!shared_) return false;
-      std::lock_guard lock(shared_->mutex);
-      if (!shared_->receiver_alive) return false;
-      for (; first != last; ++first) shared_->items.push_back(std::move(*first));
-      return true;
-    }
 
    private:
     friend class Channel;

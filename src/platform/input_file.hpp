@@ -38,7 +38,9 @@ struct PathProbe {
   } state = State::Unknown;
   FileStamp stamp;
 };
-PathProbe probe_path(const std::filesystem::path& path);
+// `path` is the native spelling (what std::filesystem::path::c_str() gives).
+PathProbe probe_path(const std::filesystem::path::value_type* path);
+inline PathProbe probe_path(const std::filesystem::path& path) { return probe_path(path.c_str()); }
 
 class InputFile {
  public:

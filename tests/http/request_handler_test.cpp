@@ -273,17 +273,19 @@ TEST(FileCache, TheFilesUsedLongestAgoMakeRoom) {
   FileStamp stamp;
   stamp.kind = FileStamp::Kind::Regular;
   stamp.size = 4;
-  EXPECT_TRUE(cache.keep("a", stamp, "aaaa"));
-  EXPECT_TRUE(cache.keep("b", stamp, "bbbb"));
-  EXPECT_TRUE(cache.find("a", stamp));  // now b is the one used longest ago
-  cache.keep("c", stamp, "cccc");
-  EXPECT_TRUE(cache.find("a", stamp));
-  EXPECT_FALSE(cache.find("b", stamp));
-  EXPECT_TRUE(cache.find("c", stamp));
+  // Entries are kept under the file's native path.
+  const auto key = [](const char* name) { return std::filesystem::path(name).native(); };
+  EXPECT_TRUE(cache.keep(key("a"), stamp, "aaaa"));
+  EXPECT_TRUE(cache.keep(key("b"), stamp, "bbbb"));
+  EXPECT_TRUE(cache.find(key("a"), stamp));  // now b is the one used longest ago
+  cache.keep(key("c"), stamp, "cccc");
+  EXPECT_TRUE(cache.find(key("a"), stamp));
+  EXPECT_FALSE(cache.find(key("b"), stamp));
+  EXPECT_TRUE(cache.find(key("c"), stamp));
   EXPECT_EQ(cache.bytes_kept(), 8u);
   // Larger than the largest file kept: returned, not kept.
-  EXPECT_EQ(*cache.keep("d", stamp, "ddddddd"), "ddddddd");
-  EXPECT_FALSE(cache.find("d", stamp));
+  EXPECT_EQ(*cache.keep(key("d"), stamp, "ddddddd"), "ddddddd");
+  EXPECT_FALSE(cache.find(key("d"), stamp));
   EXPECT_EQ(cache.bytes_kept(), 8u);
 }
 

@@ -2,6 +2,7 @@
 // events, stopping while idle or busy, restarting on the same port.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/channel.hpp"
@@ -59,31 +60,77 @@ class ServiceTest : public ::testing::Test {
   Channel<ServiceEvent> channel_;
 };
 
-TEST_F(ServiceTest, EventsArriveInOrderThroughTheChannel) {
+// What a batch hands on when it is taken: "line:" + level + text or "visit:" + path.
+std::vector<std::string> take_all(TrafficBatch& batch) {
+  std::vector<std::string> records;
+  batch.take([&](LogLevel level, std::string_view text) {
+               records.push_back("line:" + std::to_string(static_cast<int>(level)) + ":" + std::string(text));
+             },
+             [&](std::string_view path) { records.push_back("visit:" + std::string(path)); });
+  return records;
+}
+
+TEST(TrafficBatchTest, HandsOnRecordsInOrderAndAsksForAnEventOnlyWhenItStopsBeingEmpty) {
+  TrafficBatch batch("列表");
+  EXPECT_TRUE(batch.add(LogLevel::Info, "a 200", std::string_view("a.txt")));
+  EXPECT_FALSE(batch.add(LogLevel::Warning, "b 404", std::nullopt));
+  EXPECT_FALSE(batch.add(std::nullopt, "", std::string_view("c.txt")));
+  EXPECT_EQ(batch.waiting(), 4u);
+  EXPECT_EQ(take_all(batch),
+            (std::vector<std::string>{"line:0:a 200", "visit:a.txt", "line:3:b 404", "visit:c.txt"}));
+  EXPECT_EQ(batch.waiting(), 0u);
+  EXPECT_TRUE(take_all(batch).empty());
+  // Empty again: the next record needs a new event.
+  EXPECT_FALSE(batch.add(std::nullopt, "", std::nullopt));
+  EXPECT_TRUE(batch.add(LogLevel::Info, "d 200", std::nullopt));
+  EXPECT_EQ(take_all(batch), (std::vector<std::string>{"line:0:d 200"}));
+}
+
+TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndStopped) {
   ServerHandle handle = start();
   ASSERT_TRUE(handle.running());
-  const auto answer = http_get(handle.port, "/servers.txt");
-  EXPECT_EQ(answer.body, "list");
-  stop_service(handle);
-  EXPECT_FALSE(handle.running());
-
-  const auto events = channel_.drain();
-  ASSERT_EQ(events.size(), 4u);
+  HttpClient client(handle.port);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client.send("GET /servers.txt HTTP/1.1\r\n\r\n"));
+    const auto answer = client.read_response();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "list");
+  }
+  ASSERT_TRUE(client.send("GET /missing.txt HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(client.read_response());
+  // Answered means recorded: the batch's event is already in the channel.
+  auto events = channel_.drain();
+  ASSERT_EQ(events.size(), 2u);
   const auto* started = std::get_if<ServiceStarted>(&events[0]);
   ASSERT_TRUE(started);
   EXPECT_EQ(started->label, "列表");
   EXPECT_EQ(started->port, handle.port);
-  const auto* line = std::get_if<ServiceLogLine>(&events[1]);
-  ASSERT_TRUE(line);
-  EXPECT_TRUE(line->text.starts_with("[列表] 127.0.0.1:"));
-  EXPECT_TRUE(line->text.ends_with(" 请求 servers.txt（/servers.txt），返回 200"));
-  const auto* visit = std::get_if<ServiceVisit>(&events[2]);
-  ASSERT_TRUE(visit);
-  EXPECT_EQ(visit->label, "列表");
-  EXPECT_EQ(visit->path, "servers.txt");
-  const auto* stopped = std::get_if<ServiceStopped>(&events[3]);
+  EXPECT_EQ(started->serial, handle.serial);
+  const auto* traffic = std::get_if<ServiceTraffic>(&events[1]);
+  ASSERT_TRUE(traffic);
+  EXPECT_EQ(traffic->batch->label(), "列表");
+  const auto records = take_all(*traffic->batch);
+  ASSERT_EQ(records.size(), 7u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(records[2 * i].starts_with("line:0:[列表] 127.0.0.1:")) << records[2 * i];
+    EXPECT_TRUE(records[2 * i].ends_with(" 请求 servers.txt（/servers.txt），返回 200")) << records[2 * i];
+    EXPECT_EQ(records[2 * i + 1], "visit:servers.txt");
+  }
+  EXPECT_TRUE(records[6].starts_with("line:3:[列表] 127.0.0.1:")) << records[6];
+  EXPECT_TRUE(records[6].ends_with(" 请求 /missing.txt（/missing.txt），返回 404")) << records[6];
+
+  // A request after the batch was taken raises the next event, before Stopped.
+  ASSERT_TRUE(client.send("GET /servers.txt HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(client.read_response());
+  stop_service(handle);
+  events = channel_.drain();
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<ServiceTraffic>(events[0]));
+  EXPECT_EQ(take_all(*std::get<ServiceTraffic>(events[0]).batch).size(), 2u);
+  const auto* stopped = std::get_if<ServiceStopped>(&events[1]);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->label, "列表");
+  EXPECT_EQ(stopped->serial, handle.serial);
 }
 
 TEST_F(ServiceTest, StopReturnsWhileConnectionsAreOpenAndThePortBindsAgainAtOnce) {

@@ -1,5 +1,6 @@
 // Starting and stopping the list service and the sites, the "启动" and "停止"
 // buttons, and what the UI thread does with the serving threads' events.
+#include <thread>
 #include <vector>
 
 #include "common/paths.hpp"
@@ -118,8 +119,26 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
   } else if (auto* line = std::get_if<ServiceLogLine>(&event)) {
     log_.append(line->level, line->text, line->source);
   } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
-    apply_visit(*visit);
+    apply_visit(visit->label, visit->path);
     visited = true;
+  } else if (auto* traffic = std::get_if<ServiceTraffic>(&event)) {
+    const std::string& label = traffic->batch->label();
+    std::size_t applied = 0;
+    // Let the serving threads have the processor now and then: a tick of a
+    // busy server must not hold up the answers on a one-core machine.
+    const auto pause_now_and_then = [&applied] {
+      if (++applied % 256 == 0) std::this_thread::yield();
+    };
+    traffic->batch->take(
+        [&](LogLevel level, std::string_view text) {
+          log_.append(level, text, LogSource::Traffic);
+          pause_now_and_then();
+        },
+        [&](std::string_view path) {
+          apply_visit(label, path);
+          visited = true;
+          pause_now_and_then();
+        });
   }
 }
 

@@ -21,8 +21,8 @@ bool settled(const FileStamp& stamp) {
 
 }  // namespace
 
-SharedBytes FileCache::find(const std::filesystem::path& path, const FileStamp& stamp) {
-  const auto it = entries_.find(path.native());
+SharedBytes FileCache::find(const NativePath& path, const FileStamp& stamp) {
+  const auto it = entries_.find(path);
   if (it == entries_.end()) return nullptr;
   if (it->second.stamp != stamp) {
     bytes_ -= it->second.bytes->size();
@@ -33,15 +33,15 @@ SharedBytes FileCache::find(const std::filesystem::path& path, const FileStamp& 
   return it->second.bytes;
 }
 
-SharedBytes FileCache::keep(const std::filesystem::path& path, const FileStamp& stamp, std::string bytes) {
+SharedBytes FileCache::keep(const NativePath& path, const FileStamp& stamp, std::string bytes) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));
   if (shared->size() > largest_file_ || shared->size() > capacity_ || !settled(stamp)) return shared;
-  if (const auto old = entries_.find(path.native()); old != entries_.end()) {
+  if (const auto old = entries_.find(path); old != entries_.end()) {
     bytes_ -= old->second.bytes->size();
     entries_.erase(old);
   }
   make_room(shared->size());
-  entries_.emplace(path.native(), Entry{stamp, shared, ++uses_});
+  entries_.emplace(path, Entry{stamp, shared, ++uses_});
   bytes_ += shared->size();
   return shared;
 }

@@ -22,13 +22,16 @@ class FileCache {
                      std::uint64_t largest_file = http_limits::kCachedFileLimit)
       : capacity_(capacity), largest_file_(largest_file) {}
 
-  // The bytes kept for `path`, if they were read from a file stamped `stamp`.
-  SharedBytes find(const std::filesystem::path& path, const FileStamp& stamp);
+  using NativePath = std::filesystem::path::string_type;
+
+  // The bytes kept for `path` (native spelling), if they were read from a
+  // file stamped `stamp`.
+  SharedBytes find(const NativePath& path, const FileStamp& stamp);
 
   // Keeps `bytes`, read from the file `path` stamped `stamp`, and returns
   // them shared. The entries used longest ago make room; bytes larger than
   // the largest file kept are returned without being kept.
-  SharedBytes keep(const std::filesystem::path& path, const FileStamp& stamp, std::string bytes);
+  SharedBytes keep(const NativePath& path, const FileStamp& stamp, std::string bytes);
 
   std::uint64_t largest_file() const { return largest_file_; }
   std::uint64_t bytes_kept() const { return bytes_; }

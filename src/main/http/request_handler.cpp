@@ -1,7 +1,9 @@
 #include "main/http/request_handler.hpp"
 
 #include <array>
+#include <charconv>
 #include <system_error>
+#include <type_traits>
 
 #include "common/paths.hpp"
 #include "common/text/ascii.hpp"
@@ -18,10 +20,10 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kIndexNames = {"index.htm", "index.html", "default.htm"};
 
+using NativePath = fs::path::string_type;
+
 struct FoundFile {
-  fs::path path;
-  std::string relative;  // "/"-separated, below the root
-  std::string_view name;  // last component of `relative`
+  std::string_view name;  // last component of the relative path
   Result<InputFile> file = fail(std::string());  // an error: the file cannot be read (500)
   SharedBytes cached;  // the file's bytes, still as on disk: nothing was opened
 };
@@ -30,28 +32,48 @@ Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path)
   return options.open_file ? options.open_file(path) : InputFile::open(path);
 }
 
-// The file a path names, opened. Opening first and asking what was opened
-// spares a status call per request; only a path that does not open is looked
-// at again, to tell a directory or an unreadable file (500) from nothing (404).
-// With a cache, a status call comes first instead: a file kept in memory and
-// unchanged on disk is not opened at all.
+// UTF-8 text in the native spelling: as it is where that is UTF-8 (Linux).
+template <class Native>
+void append_utf8(Native& out, std::string_view text) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    out.append(text);
+  } else {
+    out.append(path_from_utf8(text).native());
+  }
+}
+
+// Appends a "/"-separated UTF-8 path below the native path `out` names.
+void append_native(NativePath& out, std::string_view relative) {
+  if (relative.empty()) return;
+  if (!out.empty() && out.back() != fs::path::preferred_separator && out.back() != '/') {
+    out.push_back(fs::path::preferred_separator);
+  }
+  append_utf8(out, relative);
+}
+
+// The file a native path names, opened. Opening first and asking what was
+// opened spares a status call per request; only a path that does not open is
+// looked at again, to tell a directory or an unreadable file (500) from
+// nothing (404). With a cache, a status call comes first instead: a file kept
+// in memory and unchanged on disk is not opened at all.
 enum class Opened { File, Directory, Nothing };
-Opened open_candidate(const fs::path& path, const HandlerOptions& options, Result<InputFile>& file,
+Opened open_candidate(const NativePath& native, const HandlerOptions& options, Result<InputFile>& file,
                       SharedBytes& cached) {
   if (options.memory != nullptr) {
-    const PathProbe probe = probe_path(path);
+    const PathProbe probe = probe_path(native.c_str());
     if (probe.state == PathProbe::State::Missing) return Opened::Nothing;
     if (probe.state == PathProbe::State::Found) {
       switch (probe.stamp.kind) {
         case FileStamp::Kind::Directory: return Opened::Directory;
         case FileStamp::Kind::Other: return Opened::Nothing;
         case FileStamp::Kind::Regular:
-          cached = options.memory->files.find(path, probe.stamp);
+          cached = options.memory->files.find(native, probe.stamp);
           if (cached) return Opened::File;
           break;
       }
     }
   }
+  const fs::path path(native);
   file = open_with(options, path);
   if (file && file->regular()) return Opened::File;
   if (file) return file->directory() ? Opened::Directory : Opened::Nothing;
@@ -62,25 +84,34 @@ Opened open_candidate(const fs::path& path, const HandlerOptions& options, Resul
 }
 
 // The file a relative path names: the path itself when it is a regular file,
-// or the first index file when it is a directory. Links are followed.
-std::optional<FoundFile> locate(const fs::path& root, std::string relative, const HandlerOptions& options) {
-  fs::path candidate = relative.empty() ? root : root / path_from_utf8(relative);
+// or the first index file when it is a directory. Links are followed. The
+// found file's relative path is left in `relative` (an index file's name
+// added) and its native path in `native`.
+std::optional<FoundFile> locate(const fs::path& root, std::string& relative, NativePath& native,
+                                const HandlerOptions& options) {
+  native.assign(root.native());
+  append_native(native, relative);
   Result<InputFile> file = fail(std::string());
   SharedBytes cached;
-  switch (open_candidate(candidate, options, file, cached)) {
-    case Opened::File:
-      return FoundFile{std::move(candidate), std::move(relative), {}, std::move(file), std::move(cached)};
+  switch (open_candidate(native, options, file, cached)) {
+    case Opened::File: {
+      const std::size_t slash = relative.rfind('/');
+      const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+      return FoundFile{name, std::move(file), std::move(cached)};
+    }
     case Opened::Nothing:
       return std::nullopt;
     case Opened::Directory:
       break;
   }
+  const std::size_t directory_size = native.size();
   for (const std::string_view index : kIndexNames) {
-    fs::path path = candidate / path_from_utf8(index);
-    if (open_candidate(path, options, file, cached) != Opened::File) continue;
+    native.resize(directory_size);
+    append_native(native, index);
+    if (open_candidate(native, options, file, cached) != Opened::File) continue;
     if (!relative.empty()) relative.push_back('/');
     relative.append(index);
-    return FoundFile{std::move(path), std::move(relative), index, std::move(file), std::move(cached)};
+    return FoundFile{index, std::move(file), std::move(cached)};
   }
   return std::nullopt;
 }
@@ -115,10 +146,13 @@ std::optional<std::string> real_relative_name(const FoundFile& found, const fs::
   return name;
 }
 
-std::string request_line(std::string_view label, std::string_view client, std::string_view name,
-                         std::string_view url, unsigned status) {
-  std::string text;
-  text.reserve(label.size() + client.size() + name.size() + url.size() + 48);
+// "[{label}] {client} 请求 {name}（{url}），返回 {status}", written into the
+// trace's buffer.
+void log_request(RequestTrace& trace, LogLevel level, std::string_view label, std::string_view client,
+                 std::string_view name, std::string_view url, unsigned status) {
+  trace.log_level = level;
+  std::string& text = trace.log_text;
+  text.clear();
   text += '[';
   text += label;
   text += "] ";
@@ -128,27 +162,24 @@ std::string request_line(std::string_view label, std::string_view client, std::s
   text += "（";
   text += url;
   text += "），返回 ";
-  text += std::to_string(status);
-  return text;
+  char digits[8];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
 }
 
-HandledRequest refusal(unsigned status, std::string_view body, const RequestInfo& request,
-                       std::string_view client, std::string_view label, bool head) {
-  HandledRequest handled;
-  handled.answer = HttpAnswer::text(status, body, head);
-  handled.log = ServiceLogLine{request_line(label, client, request.target, request.target, status),
-                               LogLevel::Warning};
-  return handled;
+HttpAnswer refusal(unsigned status, std::string_view body, const RequestInfo& request, std::string_view client,
+                   std::string_view label, bool head, RequestTrace& trace) {
+  log_request(trace, LogLevel::Warning, label, client, request.target, request.target, status);
+  return HttpAnswer::text(status, body, head);
 }
 
-HandledRequest icon_answer(bool head) {
-  HandledRequest handled;
-  handled.answer.status = 200;
-  handled.answer.content_type = kIconContentType;
-  handled.answer.body = program_icon_bytes();
-  handled.answer.content_length = program_icon_bytes().size();
-  handled.answer.head = head;
-  return handled;
+HttpAnswer icon_answer(bool head) {
+  HttpAnswer answer;
+  answer.status = 200;
+  answer.content_type = kIconContentType;
+  answer.body = program_icon_bytes();
+  answer.content_length = program_icon_bytes().size();
+  answer.head = head;
+  return answer;
 }
 
 }  // namespace
@@ -160,40 +191,43 @@ bool is_icon_path(std::string_view path_part) {
 
 HandledRequest handle_request(const RequestInfo& request, const fs::path& root, std::string_view label,
                               const HandlerOptions& options) {
+  RequestTrace trace;
+  HandledRequest handled;
+  handled.answer = answer_request(request, root, label, options, trace);
+  if (trace.log_level) handled.log = ServiceLogLine{std::move(trace.log_text), *trace.log_level};
+  if (trace.visited) handled.visit_path = std::move(trace.visit_path);
+  return handled;
+}
+
+HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std::string_view label,
+                          const HandlerOptions& options, RequestTrace& trace) {
+  trace.clear();
   const std::string_view client = request.client.empty() ? kUnknownClientText : request.client;
   const bool head = request.method == "HEAD";
   if (!head && request.method != "GET") {
-    HandledRequest handled;
-    handled.answer = HttpAnswer::text(405, kMethodNotAllowedText, false);
-    std::string text;
-    text.reserve(label.size() + client.size() + request.method.size() + 64);
+    trace.log_level = LogLevel::Warning;
+    std::string& text = trace.log_text;
     text.append("[").append(label).append("] 客户端 ").append(client);
     text.append(" 使用了不支持的方法 ").append(request.method).append("，已拒绝");
-    handled.log = ServiceLogLine{std::move(text), LogLevel::Warning};
-    return handled;
+    return HttpAnswer::text(405, kMethodNotAllowedText, false);
   }
 
   const std::string_view path_part = request.target.substr(0, request.target.find('?'));
   if (is_icon_path(path_part)) return icon_answer(head);
 
-  auto relative = relative_request_path(path_part);
-  if (!relative) {
-    return relative.error() == PathRefusal::Illegal
-               ? refusal(400, kIllegalPathText, request, client, label, head)
-               : refusal(404, kFileNotFoundText, request, client, label, head);
+  PathRoom local_room;
+  PathRoom& room = options.memory ? options.memory->room : local_room;
+  if (const auto refused = relative_request_path(path_part, room.relative, room.decoded)) {
+    return *refused == PathRefusal::Illegal ? refusal(400, kIllegalPathText, request, client, label, head, trace)
+                                            : refusal(404, kFileNotFoundText, request, client, label, head, trace);
   }
-  auto found = locate(root, std::move(*relative), options);
-  if (!found) return refusal(404, kFileNotFoundText, request, client, label, head);
-  if (found->name.empty()) {
-    const std::size_t slash = found->relative.rfind('/');
-    found->name = std::string_view(found->relative).substr(slash == std::string::npos ? 0 : slash + 1);
-  }
+  auto found = locate(root, room.relative, room.native, options);
+  if (!found) return refusal(404, kFileNotFoundText, request, client, label, head, trace);
 
   // Asked of the opened file before it goes into the answer.
   std::optional<std::string> real_name = real_relative_name(*found, root, options);
 
-  HandledRequest handled;
-  HttpAnswer& answer = handled.answer;
+  HttpAnswer answer;
   Result<InputFile>& file = found->file;
   const bool from_memory = found->cached != nullptr;
   if (from_memory) {
@@ -203,7 +237,7 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
     // Stamped before and after the read: bytes kept for a stamp are the
     // bytes of that version of the file, and nothing changed it meanwhile.
     auto before = options.memory ? file->stamp() : fail(std::string());
-    SharedBytes kept = before ? options.memory->files.find(found->path, *before) : nullptr;
+    SharedBytes kept = before ? options.memory->files.find(room.native, *before) : nullptr;
     auto bytes = kept ? Result<std::string>(std::string()) : file->read_up_to(file->size());
     if (kept) {
       answer.content_length = kept->size();
@@ -213,7 +247,7 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
     } else if (auto after = before ? file->stamp() : fail(std::string());
                after && *after == *before && bytes->size() == after->size) {
       answer.content_length = bytes->size();
-      answer.body = options.memory->files.keep(found->path, *after, std::move(*bytes));
+      answer.body = options.memory->files.keep(room.native, *after, std::move(*bytes));
     } else {
       answer.content_length = bytes->size();
       answer.body = std::move(*bytes);
@@ -224,21 +258,22 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
     if (!head) answer.body = std::move(*file);
   }
   if (!from_memory && !file) {
-    handled.answer = HttpAnswer::text(500, kReadFailedText, head);
-    handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 500), LogLevel::Info};
-    return handled;
+    log_request(trace, LogLevel::Info, label, client, found->name, request.target, 500);
+    return HttpAnswer::text(500, kReadFailedText, head);
   }
   answer.status = 200;
   answer.head = head;
   answer.content_type = media_type_for_file_name(found->name);
-  handled.log = ServiceLogLine{request_line(label, client, found->name, request.target, 200), LogLevel::Info};
+  log_request(trace, LogLevel::Info, label, client, found->name, request.target, 200);
   // The log names the file as requested; the visit as the file system spells it.
   if (real_name) {
-    handled.visit_path = std::move(*real_name);
-  } else if (!found->relative.empty()) {
-    handled.visit_path = std::move(found->relative);
+    trace.visited = true;
+    trace.visit_path = std::move(*real_name);
+  } else if (!room.relative.empty()) {
+    trace.visited = true;
+    trace.visit_path.assign(room.relative);
   }
-  return handled;
+  return answer;
 }
 
 }  // namespace qlws

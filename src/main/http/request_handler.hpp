@@ -2,8 +2,8 @@
 // the service's root, GET and HEAD only, the program icon at /favicon.ico,
 // index files for directories, no listings, ranges or redirects. A function
 // of the request, the root and the label (and of the serving thread's file
-// cache, which only spares work): the serving thread sends the log line and
-// the visit it returns, then writes the answer.
+// cache, which only spares work): the serving thread passes on the log line
+// and the visit it returns, then writes the answer.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,19 @@ struct RequestInfo {
 
 using FileOpener = Result<InputFile> (*)(const std::filesystem::path&);
 
+// Room for a request's paths: the decoded path, the relative path and the
+// native path of the file. Kept from one request to the next, their buffers
+// are reused.
+struct PathRoom {
+  std::string decoded;
+  std::string relative;
+  std::filesystem::path::string_type native;
+};
+
 // What a serving thread keeps from one request to the next.
 struct HandlerMemory {
   FileCache files;
+  PathRoom room;
   // The root's name as the file system spells it (Windows), once known.
   std::optional<std::filesystem::path> real_root;
 };
@@ -63,6 +73,26 @@ struct HandledRequest {
 
 HandledRequest handle_request(const RequestInfo& request, const std::filesystem::path& root,
                               std::string_view label, const HandlerOptions& options = {});
+
+// What a request leaves for the log and the visit counters. A serving thread
+// keeps one for all its requests, so that the texts reuse their buffers.
+struct RequestTrace {
+  std::optional<LogLevel> log_level;  // set when the request has a log line
+  std::string log_text;
+  bool visited = false;  // a 200 answer with a path to count
+  std::string visit_path;
+  void clear() {
+    log_level.reset();
+    log_text.clear();
+    visited = false;
+    visit_path.clear();
+  }
+};
+
+// handle_request as the serving thread calls it: the log line and the visit
+// go into `trace`.
+HttpAnswer answer_request(const RequestInfo& request, const std::filesystem::path& root, std::string_view label,
+                          const HandlerOptions& options, RequestTrace& trace);
 
 // True for "/favicon.ico" in any ASCII case, trailing "/" ignored.
 bool is_icon_path(std::string_view path_part);

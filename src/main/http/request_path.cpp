@@ -15,8 +15,10 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
+namespace {
+
+void percent_decode_into(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
@@ -30,38 +32,52 @@ std::string percent_decode(std::string_view text) {
     }
     out.push_back(text[i]);
   }
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  percent_decode_into(text, out);
   return out;
 }
 
 std::expected<std::string, PathRefusal> relative_request_path(std::string_view path_part) {
-  const std::string decoded = percent_decode(path_part);
-  if (!is_valid_utf8(decoded)) return std::unexpected(PathRefusal::Illegal);
+  std::string relative;
+  std::string decoded;
+  if (const auto refusal = relative_request_path(path_part, relative, decoded)) return std::unexpected(*refusal);
+  return relative;
+}
+
+std::optional<PathRefusal> relative_request_path(std::string_view path_part, std::string& relative,
+                                                 std::string& decoded) {
+  percent_decode_into(path_part, decoded);
+  relative.clear();
+  if (!is_valid_utf8(decoded)) return PathRefusal::Illegal;
 
   std::string_view rest = decoded;
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   // After the leading "/" are gone, a separator at the start can only have
   // been written as %5C: a root or a UNC / device prefix (\\server, \\?\, \\.\).
-  if (!rest.empty() && rest.front() == '\\') return std::unexpected(PathRefusal::Illegal);
+  if (!rest.empty() && rest.front() == '\\') return PathRefusal::Illegal;
 
-  std::string relative;
-  relative.reserve(rest.size());
   bool never_opened = false;
   while (!rest.empty()) {
     const std::size_t end = rest.find_first_of("/\\");
     const std::string_view component = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (component.empty() || component == ".") continue;
-    if (component == "..") return std::unexpected(PathRefusal::Illegal);
+    if (component == "..") return PathRefusal::Illegal;
     switch (classify_name_component(component)) {
-      case NameVerdict::Illegal: return std::unexpected(PathRefusal::Illegal);
+      case NameVerdict::Illegal: return PathRefusal::Illegal;
       case NameVerdict::NeverOpened: never_opened = true; break;
       case NameVerdict::Ok: break;
     }
     if (!relative.empty()) relative.push_back('/');
     relative.append(component);
   }
-  if (never_opened) return std::unexpected(PathRefusal::NotFound);
-  return relative;
+  if (never_opened) return PathRefusal::NotFound;
+  return std::nullopt;
 }
 
 }  // namespace qlws

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ enum class PathRefusal {
 // The path part of a request (before "?") as a path relative to the root,
 // components joined by "/", without empty and "." components; "" for the root.
 std::expected<std::string, PathRefusal> relative_request_path(std::string_view path_part);
+
+// The same into `relative`, with `decoded` as room for the decoded text:
+// a caller that keeps both for every request reuses their buffers.
+std::optional<PathRefusal> relative_request_path(std::string_view path_part, std::string& relative,
+                                                 std::string& decoded);
 
 }  // namespace qlws

@@ -1,6 +1,8 @@
 #include "main/http/serve_loop.hpp"
 
-#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "main/http/request_handler.hpp"
 
@@ -9,31 +11,35 @@ namespace qlws {
 namespace {
 
 // Answers on the serving thread. The log line and the visit of a request
-// reach the queue before its answer goes out.
+// are in the service's traffic batch before its answer goes out.
 class ServiceResponder final : public RequestResponder {
  public:
-  explicit ServiceResponder(const ServingContext& context) : context_(context) {}
+  explicit ServiceResponder(const ServingContext& context)
+      : context_(context), batch_(std::make_shared<TrafficBatch>(context.label)) {}
 
   HttpAnswer answer(const IncomingRequest& request) override {
     HandlerOptions options;
     options.memory = &memory_;
-    HandledRequest handled =
-        handle_request({request.method, request.target, request.client}, context_.root, context_.label, options);
-    std::array<ServiceEvent, 2> events;
-    std::size_t count = 0;
-    if (handled.log) events[count++] = std::move(*handled.log);
-    if (handled.visit_path) events[count++] = ServiceVisit{context_.label, std::move(*handled.visit_path)};
-    if (count > 0) context_.events.send_all(events.begin(), events.begin() + count);
-    return std::move(handled.answer);
+    HttpAnswer answer = answer_request({request.method, request.target, request.client}, context_.root,
+                                       context_.label, options, trace_);
+    std::optional<std::string_view> visit;
+    if (trace_.visited) visit = trace_.visit_path;
+    if (batch_->add(trace_.log_level, trace_.log_text, visit)) context_.events.send(ServiceTraffic{batch_});
+    return answer;
   }
 
   void server_error(std::string text) override {
-    context_.events.send(ServiceLogLine{"[" + context_.label + "] HTTP 错误：" + text, LogLevel::Warning});
+    // Through the batch too, so that it stays in order with the request lines.
+    if (batch_->add(LogLevel::Warning, "[" + context_.label + "] HTTP 错误：" + text, std::nullopt)) {
+      context_.events.send(ServiceTraffic{batch_});
+    }
   }
 
  private:
   const ServingContext& context_;
+  const std::shared_ptr<TrafficBatch> batch_;
   HandlerMemory memory_;
+  RequestTrace trace_;
 };
 
 }  // namespace

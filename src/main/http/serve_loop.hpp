@@ -1,6 +1,7 @@
 // The body of a serving thread: runs its server's event loop, answers each
 // request as it is read and reports to the UI thread through the
-// service-event queue.
+// service-event queue: Started and Stopped as events, the request lines and
+// visits in the run's traffic batch (traffic_batch.hpp).
 #pragma once
 
 #include <atomic>

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "common/channel.hpp"
+#include "main/http/traffic_batch.hpp"
 #include "main/log/log_level.hpp"
 
 namespace qlws {
@@ -37,8 +39,13 @@ struct ServiceVisit {
   std::string label;
   std::string path;
 };
+// The request lines and visits of a serving thread come in batches: this
+// event says that `batch` holds records to take (see traffic_batch.hpp).
+struct ServiceTraffic {
+  std::shared_ptr<TrafficBatch> batch;
+};
 
-using ServiceEvent = std::variant<ServiceStarted, ServiceStopped, ServiceLogLine, ServiceVisit>;
+using ServiceEvent = std::variant<ServiceStarted, ServiceStopped, ServiceLogLine, ServiceVisit, ServiceTraffic>;
 using ServiceEventSender = Channel<ServiceEvent>::Sender;
 
 }  // namespace qlws

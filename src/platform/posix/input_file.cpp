@@ -28,9 +28,9 @@ FileStamp stamp_from(const struct stat& info) {
 
 }  // namespace
 
-PathProbe probe_path(const std::filesystem::path& path) {
+PathProbe probe_path(const std::filesystem::path::value_type* path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return {PathProbe::State::Found, stamp_from(info)};
+  if (::stat(path, &info) == 0) return {PathProbe::State::Found, stamp_from(info)};
   if (errno == ENOENT || errno == ENOTDIR) return {PathProbe::State::Missing, {}};
   return {};
 }

@@ -45,7 +45,7 @@ std::int64_t ticks_to_ns(const FILETIME& time) {
 }  // namespace
 
 // Without opening, a name tells nothing of the file's identity here.
-PathProbe probe_path(const std::filesystem::path&) { return {}; }
+PathProbe probe_path(const std::filesystem::path::value_type*) { return {}; }
 
 Result<FileStamp> InputFile::stamp() const {
   BY_HANDLE_FILE_INFORMATION info{};
