@@ -51,6 +51,8 @@ void App::finish_cloud_work() {
 }
 
 void App::settle_for_hand_over() {
+  // What the queues hold first: stopping drops the stopped services' queue.
+  tick();
   stop_all_services(false);
   finish_cloud_work();
   tick();

@@ -92,9 +92,10 @@ class App {
   bool exit_program();
   bool exiting() const { return state_.exiting; }
   // Before another copy of the program takes over (the self-update's
-  // hand-over): stops every service, waits for the cloud workers as the exit
-  // does, then applies and saves what they and the services reported, so that
-  // the new copy reads a config.json that holds all of it. The program keeps
+  // hand-over): applies what the services reported, stops every service,
+  // waits for the cloud workers as the exit does, then applies and saves what
+  // they reported, so that the new copy reads a config.json that holds all
+  // of it. The program keeps
   // working should the new copy not start; exit_program() ends it otherwise.
   void settle_for_hand_over();
 
