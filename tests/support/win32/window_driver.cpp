@@ -75,13 +75,25 @@ std::vector<HWND> other_windows_titled(const std::string& title) {
   return search.found;
 }
 
-HWND wait_for_other_window(const std::string& title, std::chrono::milliseconds limit) {
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (auto found = other_windows_titled(title); !found.empty()) return found.front();
-    if (std::chrono::steady_clock::now() > deadline) return nullptr;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return true;
+}
+
+HWND wait_for_other_window(const std::string& title, std::chrono::milliseconds limit) {
+  HWND found = nullptr;
+  wait_until(
+      [&] {
+        const auto windows = other_windows_titled(title);
+        found = windows.empty() ? nullptr : windows.front();
+        return found != nullptr;
+      },
+      limit);
+  return found;
 }
 
 HWND child_of_class(HWND parent, const wchar_t* window_class) {
@@ -103,6 +115,14 @@ HWND child_of_class(HWND parent, const wchar_t* window_class) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+bool answer_address_dialog(const wchar_t* address) {
+  HWND dialog = wait_for_other_window("填写服务器 IP");
+  if (!dialog) return false;
+  SetWindowTextW(child_of_class(dialog, L"Edit"), address);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return true;
 }
 
 DialogAnswers::DialogAnswers() {

@@ -23,6 +23,9 @@ std::vector<HWND> thread_windows_titled(const std::string& title);
 
 // The visible top-level windows of other processes with this title.
 std::vector<HWND> other_windows_titled(const std::string& title);
+// Checks `done` every 50 ms (without pumping this thread) until it holds;
+// false when `limit` passed first.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Waits (without pumping this thread) until another process shows a window
 // with this title; null when none came within `limit`.
 HWND wait_for_other_window(const std::string& title,
@@ -30,6 +33,10 @@ HWND wait_for_other_window(const std::string& title,
 
 // The first child of `parent` of a window class (case ignored), or null.
 HWND child_of_class(HWND parent, const wchar_t* window_class);
+
+// Another process's address dialog ("填写服务器 IP"): waits for it, types
+// `address` and presses "确定". False when no such dialog came.
+bool answer_address_dialog(const wchar_t* address);
 
 class DialogAnswers {
  public:

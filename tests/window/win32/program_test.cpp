@@ -18,15 +18,6 @@ const std::string kWindowTitle = kTitle + " V1.9";
 
 std::filesystem::path window_program() { return path_from_utf8(QLWS_WINDOW_PROGRAM_PATH); }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
   TempDir dir;
   const std::filesystem::path exe = dir / "quorlo_list_web_server.exe";
@@ -44,10 +35,7 @@ TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
   ASSERT_NE(update_notice, nullptr);
   PostMessageW(update_notice, TDM_CLICK_BUTTON, IDOK, 0);
   // Nothing answers the address service: the program asks.
-  HWND address = wait_for_other_window("填写服务器 IP");
-  ASSERT_NE(address, nullptr);
-  SetWindowTextW(child_of_class(address, L"Edit"), L"127.0.0.1");
-  PostMessageW(address, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(answer_address_dialog(L"127.0.0.1"));
 
   HWND main = wait_for_other_window(kWindowTitle);
   ASSERT_NE(main, nullptr);

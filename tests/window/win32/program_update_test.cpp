@@ -27,15 +27,6 @@ const std::string kWindowTitle = std::string(kProductTitle) + " V1.9";
 constexpr int kStartUpdate = 100;
 constexpr int kExitProgram = 100;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 // The text of another process's window: the system carries WM_GETTEXT across.
 std::string text_of(HWND window) {
   DWORD_PTR length = 0;
@@ -234,11 +225,9 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
 
   // The new build finds itself up to date (a 1.9.0 would offer 1.9.1 again)
   // and goes on to ask the address, which nothing answers here.
-  HWND address = wait_for_other_window("填写服务器 IP");
-  ASSERT_NE(address, nullptr);
+  ASSERT_TRUE(wait_for_other_window("填写服务器 IP"));
   EXPECT_TRUE(other_windows_titled(kCheckTitle).empty());
-  SetWindowTextW(child_of_class(address, L"Edit"), L"127.0.0.1");
-  PostMessageW(address, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(answer_address_dialog(L"127.0.0.1"));
 
   HWND main = wait_for_other_window(kWindowTitle);
   ASSERT_NE(main, nullptr);
