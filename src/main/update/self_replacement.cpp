@@ -105,8 +105,11 @@ std::string download(UpdateEnvironment& env, const std::string& url,
   request.url = url;
   request.headers = {{"User-Agent", user_agent()}, {"Cache-Control", "no-cache"}};
   request.time_limit = env.download_limit;
+  HttpCancel stop;
+  request.cancel = &stop;
 
   DownloadProgress progress;
+  progress.stop_on_cancel(stop);
   DownloadRun run{env.platform, file, progress, nullptr, 0, {}, {}};
   HttpResult<int> result = 0;
   std::jthread worker([&] {

@@ -196,6 +196,36 @@ TEST_F(WholeUpdateTest, ASignedBuildIsSwappedInAndStarted) {
   EXPECT_EQ(progress_.seen.back().total, std::filesystem::file_size(dir_ / "signed.exe"));
 }
 
+TEST_F(WholeUpdateTest, CancelStopsADownloadTheServerHolds) {
+  // The server sends a quarter of the file and then nothing (its flag never
+  // comes): "取消", or the exit, must not wait for the time limit. Wine 8
+  // does not end a waiting read when the request handle is closed (Windows
+  // does), so under Wine the limit is short and how soon is not checked.
+  const bool wine = under_wine();
+  const std::string served = "update-held.exe";
+  std::filesystem::copy_file(dir_ / "signed.exe", tls_->files_dir / served,
+                             std::filesystem::copy_options::overwrite_existing);
+  UpdateInfo info;
+  info.version = "1.9.1";
+  info.url = test::TlsFixture::url(tls_->trusted, "/files/" + served + "?hold=never-" + served);
+  ui_.answers = {test::FakeUi::Button{100}};
+  // Cancelled once all that the server sends before its hold has arrived, so
+  // the worker is waiting in a read. (Wine's read waits to fill its whole
+  // buffer, so there the part before the hold never arrives whole.)
+  progress_.cancel_after = wine ? 1 : std::filesystem::file_size(dir_ / "signed.exe") / 4;
+  CopyPlatform platform(exe_);
+  UpdateEnvironment env{ui_, progress_, platform, {}, false, "1.9.0", "Quorlo Test Publisher",
+                        wine ? 3s : 60s};
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_update(env, info), UpdateOutcome::Cancelled) << failure();
+  const auto took = std::chrono::steady_clock::now() - began;
+  if (!wine) EXPECT_LT(took, 10s) << "the cancel waited for the read";
+  EXPECT_EQ(ui_.dialogs.size(), 1u) << "a cancel is no failure: only the offer was shown";
+  EXPECT_EQ(read_file(exe_), "old program");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new"));
+  std::filesystem::remove(tls_->files_dir / served);
+}
+
 TEST_F(WholeUpdateTest, RefusedSignaturesLeaveTheProgramUntouched) {
   struct Case {
     const char* file;
