@@ -79,7 +79,7 @@ TEST_F(SignedProgramsTest, AnUnknownRootIsRefused) {
   EXPECT_NE(untrusted.error().find("(os error 0x800B0"), std::string::npos) << untrusted.error();
 }
 
-TEST_F(SignedProgramsTest, AHeldFileCanBeRenamedButNotWritten) {
+TEST_F(SignedProgramsTest, AHeldFileMovesOnlyThroughItsHandle) {
   test::TempDir dir;
   const auto file = dir / "program.exe.new";
   std::filesystem::copy_file(dir_ / "signed.exe", file);
@@ -87,20 +87,34 @@ TEST_F(SignedProgramsTest, AHeldFileCanBeRenamedButNotWritten) {
   auto held = platform->hold_file(file);
   ASSERT_TRUE(held) << held.error();
 
+  // Nobody else may write, rename or delete the checked file.
   HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  const auto elsewhere = dir / "elsewhere.exe";
+  EXPECT_FALSE(platform->rename_file(file, elsewhere)) << "renamed by its path while held";
+  EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted while held";
 
   const auto start = (*held)->read_start(2);
   ASSERT_TRUE(start) << start.error();
   EXPECT_EQ(*start, "MZ");
+
+  // The move never replaces a file that took the target's name.
+  const auto taken = dir / "taken.exe";
+  test::write_file(taken, "someone else");
+  EXPECT_FALSE((*held)->move_to(taken));
+  EXPECT_EQ(test::read_file(taken), "someone else");
+
   const auto renamed = dir / "program.exe";
-  EXPECT_TRUE(platform->rename_file(file, renamed)) << "renaming is shared";
+  const auto moved = (*held)->move_to(renamed);
+  ASSERT_TRUE(moved) << moved.error();
   EXPECT_TRUE(std::filesystem::exists(renamed));
+  EXPECT_FALSE(std::filesystem::exists(file));
   held->reset();
+  EXPECT_EQ(std::filesystem::file_size(renamed), std::filesystem::file_size(dir_ / "signed.exe"));
 }
 
 // The real platform, except that "the running program" is a copy in a
