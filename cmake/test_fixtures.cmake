@@ -15,9 +15,8 @@ if(TEST https)
   set_tests_properties(tls_server_stop PROPERTIES FIXTURES_CLEANUP tls_server TIMEOUT 60)
   foreach(area IN ITEMS https update)
     if(TEST ${area})
-      set_tests_properties(${area} PROPERTIES
-        FIXTURES_REQUIRED tls_server
-        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
+      set_tests_properties(${area} PROPERTIES FIXTURES_REQUIRED tls_server)
+      set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
     endif()
   endforeach()
 endif()
@@ -75,9 +74,9 @@ if(WIN32 AND TEST update)
   endforeach()
   foreach(area IN ITEMS update window)
     if(TEST ${area})
-      set_tests_properties(${area} PROPERTIES
-        FIXTURES_REQUIRED "tls_server;code_signing"
-        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
+      set_tests_properties(${area} PROPERTIES FIXTURES_REQUIRED "tls_server;code_signing")
+      set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT
+        "QLWS_TLS_FIXTURE_DIR=${tls_dir}" "QLWS_CODE_SIGNING_DIR=${signing_dir}")
     endif()
   endforeach()
 endif()
