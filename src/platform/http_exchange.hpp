@@ -26,6 +26,7 @@ struct ExchangeRequest {
   const std::vector<HttpHeader>* headers = nullptr;
   std::string_view body;
   std::optional<Clock::time_point> deadline;  // none: only the idle limit applies
+  HttpCancel* cancel = nullptr;               // may stop the exchange from another thread
 };
 
 struct ExchangeHead {

@@ -134,9 +134,12 @@ HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
       sink_stopped = !on_chunk(chunk);
       return !sink_stopped;
     };
-    const auto done = http_detail::perform_exchange({method, &*url, &headers, body, deadline},
-                                                    on_head, on_body);
-    if (sink_stopped) {
+    if (request.cancel && request.cancel->cancelled()) {
+      return std::unexpected(describe({HttpFailureKind::aborted, {}}, *url, false));
+    }
+    const auto done = http_detail::perform_exchange(
+        {method, &*url, &headers, body, deadline, request.cancel}, on_head, on_body);
+    if (sink_stopped || (!done && request.cancel && request.cancel->cancelled())) {
       return std::unexpected(describe({HttpFailureKind::aborted, {}}, *url, reading_body));
     }
     if (!done) return std::unexpected(describe(done.error(), *url, reading_body));
@@ -164,6 +167,45 @@ HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
 }
 
 }  // namespace
+
+void HttpCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return;
+  cancelled_ = true;
+  if (abort_ && waiting_) {
+    abort_();
+    aborted_ = true;
+  }
+}
+
+bool HttpCancel::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+void HttpCancel::bind(std::function<void()> abort) {
+  std::lock_guard lock(mutex_);
+  abort_ = std::move(abort);
+  aborted_ = false;
+}
+
+bool HttpCancel::wait_begin() {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return false;
+  waiting_ = true;
+  return true;
+}
+
+bool HttpCancel::wait_end() {
+  std::lock_guard lock(mutex_);
+  waiting_ = false;
+  return aborted_;
+}
+
+void HttpCancel::unbind() {
+  std::lock_guard lock(mutex_);
+  abort_ = nullptr;
+}
 
 HttpResult<int> http_stream(const HttpRequest& request, const HttpStatusSink& on_status,
                             const HttpChunkSink& on_chunk) {

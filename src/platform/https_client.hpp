@@ -15,6 +15,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,32 @@ struct HttpHeader {
   std::string value;
 };
 
+// Stops a request from another thread at once, even one that waits on a
+// server that has gone silent: the request then fails with kind aborted.
+// Thread-safe; one request at a time may use it.
+class HttpCancel {
+ public:
+  void cancel();
+  bool cancelled() const;
+
+  // For the platform's client, around each call that may wait on the
+  // network: `abort` ends such a call (it closes the request's handle). It
+  // runs on cancel() only while a call is inside wait_begin()/wait_end(), so
+  // that no other call ever meets the closed handle. wait_begin() is false
+  // when the request is cancelled; wait_end() is true when `abort` ran.
+  void bind(std::function<void()> abort);
+  bool wait_begin();
+  bool wait_end();
+  void unbind();
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  bool waiting_ = false;
+  bool aborted_ = false;
+  std::function<void()> abort_;
+};
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::get;
   std::string url;                  // http:// or https://
@@ -46,6 +73,8 @@ struct HttpRequest {
   // kHttpIdleLimit.
   std::optional<std::chrono::milliseconds> time_limit;
   RedirectPolicy redirects = RedirectPolicy::follow;
+  // Lets another thread stop the request; it must outlive the request.
+  HttpCancel* cancel = nullptr;
 };
 
 inline constexpr int kHttpMaxRedirects = 10;

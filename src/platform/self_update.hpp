@@ -34,6 +34,9 @@ class HeldFile {
   [[nodiscard]] virtual Result<std::string> read_start(std::size_t count) = 0;
   // Verifies the code signature; the signer's name, or why it is not accepted.
   [[nodiscard]] virtual Result<std::string> signer() = 0;
+  // Renames the held file itself (not whatever its path names now) to `to`,
+  // which must not exist.
+  [[nodiscard]] virtual Status move_to(const std::filesystem::path& to) = 0;
 };
 
 class UpdatePlatform {

@@ -9,6 +9,7 @@
 
 #include "platform/https_client.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/links.hpp"
 
 namespace qlws {
 namespace {
@@ -77,6 +78,43 @@ TEST_F(HttpClientTest, TimeLimitEndsARequestThatIsNeverAnswered) {
   EXPECT_EQ(r.error().text, "请求 " + server_.url("/silent") + " 超时");
   // The idle limit would also end it, but only after 30 s: this tells them apart.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(HttpClientTest, CancelEndsAWaitingRequestAtOnce) {
+  // Windows ends a waiting WinHTTP call when its request handle is closed;
+  // Wine 8 lets the call wait for its time limit, so under Wine the limit is
+  // short and only the outcome is checked, not how soon it came.
+  const bool wine = test::running_under_wine();
+  FakeResponse silent;
+  silent.never_answer = true;
+  server_.answer("/silent", silent);
+  HttpRequest request = get(server_.url("/silent"));
+  request.time_limit = wine ? 3s : 60s;
+  HttpCancel cancel;
+  request.cancel = &cancel;
+  std::jthread other([&] {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (server_.requests().empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(5ms);
+    }
+    cancel.cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto r = http_fetch(request);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, HttpFailureKind::aborted);
+  EXPECT_EQ(r.error().text, "请求 " + server_.url("/silent") + " 已中止");
+  if (!wine) {
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "the request waited for its limit";
+  }
+  other.join();
+  EXPECT_EQ(server_.requests().size(), 1u);
+
+  // Once cancelled, nothing more is sent.
+  const auto again = http_fetch(request);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, HttpFailureKind::aborted);
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(HttpClientTest, AnswerWithinTheLimitArrives) {

@@ -118,10 +118,11 @@ TEST_F(SelfReplacementTest, ASignedExecutableReplacesTheProgram) {
   EXPECT_EQ(platform_.started[0], exe_);
   // The old program lets go before the new one starts, then ends.
   EXPECT_EQ(events_, (std::vector<std::string>{"release", "start", "end"}));
-  // The download was held open through both renames.
+  // The download was held open through both renames, and the file that went
+  // in is the one that was checked: it moved through its handle.
   EXPECT_EQ(platform_.renames_while_held,
             (std::vector<std::string>{"quorlo_list_web_server.exe -> quorlo_list_web_server.exe.bak",
-                                      "quorlo_list_web_server.exe.new -> quorlo_list_web_server.exe"}));
+                                      "quorlo_list_web_server.exe.new => quorlo_list_web_server.exe"}));
   EXPECT_EQ(platform_.held_open, 0);
 
   const auto requests = server_.requests();

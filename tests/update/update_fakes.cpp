@@ -35,11 +35,11 @@ class FakeDownloadFile : public DownloadFile {
 
 class FakeHeldFile : public HeldFile {
  public:
-  FakeHeldFile(std::filesystem::path path, Result<std::string> signer, int& count)
-      : path_(std::move(path)), signer_(std::move(signer)), count_(count) {
-    ++count_;
+  FakeHeldFile(std::filesystem::path path, FakeUpdatePlatform& platform)
+      : path_(std::move(path)), platform_(platform) {
+    ++platform_.held_open;
   }
-  ~FakeHeldFile() override { --count_; }
+  ~FakeHeldFile() override { --platform_.held_open; }
 
   Result<std::string> read_start(std::size_t count) override {
     std::ifstream in(path_, std::ios::binary);
@@ -48,12 +48,22 @@ class FakeHeldFile : public HeldFile {
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
   }
-  Result<std::string> signer() override { return signer_; }
+  Result<std::string> signer() override { return platform_.new_signer; }
+  Status move_to(const std::filesystem::path& to) override {
+    platform_.renames_while_held.push_back(path_to_utf8(path_.filename()) + " => " +
+                                           path_to_utf8(to.filename()));
+    if (platform_.failing_renames.contains({path_, to})) return fail("拒绝访问。 (os error 5)");
+    if (std::filesystem::exists(to)) return fail("当文件已存在时，无法创建该文件。 (os error 183)");
+    std::error_code ec;
+    std::filesystem::rename(path_, to, ec);
+    if (ec) return fail(ec.message());
+    path_ = to;
+    return {};
+  }
 
  private:
   std::filesystem::path path_;
-  Result<std::string> signer_;
-  int& count_;
+  FakeUpdatePlatform& platform_;
 };
 
 }  // namespace
@@ -79,7 +89,7 @@ Result<std::uint64_t> FakeUpdatePlatform::file_size(const std::filesystem::path&
 Result<std::unique_ptr<HeldFile>> FakeUpdatePlatform::hold_file(const std::filesystem::path& path) {
   if (on_hold) on_hold();
   if (!fail_hold.empty()) return fail(fail_hold);
-  return std::unique_ptr<HeldFile>(new FakeHeldFile(path, new_signer, held_open));
+  return std::unique_ptr<HeldFile>(new FakeHeldFile(path, *this));
 }
 
 Status FakeUpdatePlatform::remove_file(const std::filesystem::path& path) {

@@ -34,7 +34,7 @@ class FakeUpdatePlatform : public UpdatePlatform {
   std::vector<std::filesystem::path> started;
   int downloads = 0;
   int held_open = 0;  // HeldFile objects alive now
-  std::vector<std::string> renames_while_held;
+  std::vector<std::string> renames_while_held;  // "a -> b" by path, "a => b" of the held file
 
   Result<std::filesystem::path> executable_path() override { return exe_; }
   std::optional<std::string> running_program_signer() override { return own_signer; }

@@ -30,9 +30,20 @@ ProgressSnapshot DownloadProgress::snapshot() const {
   return state_;
 }
 
-void DownloadProgress::cancel() {
+void DownloadProgress::stop_on_cancel(HttpCancel& request) {
   std::lock_guard lock(mutex_);
-  state_.cancel_requested = true;
+  request_ = &request;
+}
+
+void DownloadProgress::cancel() {
+  HttpCancel* request = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    state_.cancel_requested = true;
+    request = request_;
+  }
+  // A read waiting on a stalled server ends now, not at the time limit.
+  if (request) request->cancel();
 }
 
 std::optional<int> progress_percent(const ProgressSnapshot& s) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/https_client.hpp"
+
 namespace qlws {
 
 struct ProgressSnapshot {
@@ -22,6 +24,9 @@ struct ProgressSnapshot {
 // Shared between the worker and the dialog; every member is thread-safe.
 class DownloadProgress {
  public:
+  // The request that cancel() stops at once (set before the worker starts).
+  void stop_on_cancel(HttpCancel& request);
+
   // Worker side.
   void start(std::optional<std::uint64_t> total);
   void add(std::uint64_t bytes);
@@ -35,6 +40,7 @@ class DownloadProgress {
  private:
   mutable std::mutex mutex_;
   ProgressSnapshot state_;
+  HttpCancel* request_ = nullptr;
 };
 
 // 0–100 when the total is known (and not 0), otherwise nothing.

@@ -105,8 +105,11 @@ std::string download(UpdateEnvironment& env, const std::string& url,
   request.url = url;
   request.headers = {{"User-Agent", user_agent()}, {"Cache-Control", "no-cache"}};
   request.time_limit = env.download_limit;
+  HttpCancel stop;
+  request.cancel = &stop;
 
   DownloadProgress progress;
+  progress.stop_on_cancel(stop);
   DownloadRun run{env.platform, file, progress, nullptr, 0, {}, {}};
   HttpResult<int> result = 0;
   std::jthread worker([&] {
@@ -183,7 +186,7 @@ Status swap_in(UpdatePlatform& p, const std::filesystem::path& exe,
   if (auto moved = p.rename_file(exe, backup); !moved) {
     return fail("无法备份旧程序（请检查目录写权限，勿放在受保护目录）：" + moved.error());
   }
-  if (auto placed = p.rename_file(file, exe); !placed) {
+  if (auto placed = held->move_to(exe); !placed) {
     held.reset();
     (void)p.rename_file(backup, exe);
     (void)p.remove_file(file);

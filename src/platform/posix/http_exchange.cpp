@@ -102,6 +102,12 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   return n;
 }
 
+// Asked by libcurl at least once a second, also while nothing arrives; a
+// true cancel ends the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const HttpCancel*>(user)->cancelled() ? 1 : 0;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   if (t.body_skipped) return 0;
@@ -185,6 +191,11 @@ std::expected<void, ExchangeFailure> perform_exchange(const ExchangeRequest& req
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  if (request.cancel) {
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, request.cancel);
+  }
   if (request.method == HttpMethod::post) {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
@@ -197,7 +208,9 @@ std::expected<void, ExchangeFailure> perform_exchange(const ExchangeRequest& req
   }
 
   const CURLcode code = curl_easy_perform(e);
-  if (transfer.sink_stopped) return std::unexpected(ExchangeFailure{HttpFailureKind::aborted, {}});
+  if (transfer.sink_stopped || code == CURLE_ABORTED_BY_CALLBACK) {
+    return std::unexpected(ExchangeFailure{HttpFailureKind::aborted, {}});
+  }
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.body_skipped)) {
     if (!transfer.head_done) {
       return std::unexpected(ExchangeFailure{HttpFailureKind::other, "no response head"});

@@ -27,6 +27,8 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HINTERNET get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
+  // Someone else has closed it.
+  void forget() { h_ = nullptr; }
 
  private:
   HINTERNET h_;
@@ -111,6 +113,46 @@ ExchangeFailure last_failure(const ExchangeRequest& request) {
   return {HttpFailureKind::other, winhttp_error_text(code)};
 }
 
+std::unexpected<ExchangeFailure> aborted() {
+  return std::unexpected(ExchangeFailure{HttpFailureKind::aborted, {}});
+}
+
+// Runs the calls that may wait on the network (send, wait for the answer,
+// read) so that the request's cancel ends them at once: it closes the request
+// handle, which makes Windows end a waiting call. The handle is closed only
+// while such a call runs, so no other call meets it closed.
+class Waiter {
+ public:
+  Waiter(const ExchangeRequest& request, Handle& handle) : request_(request), handle_(handle) {
+    if (request_.cancel) request_.cancel->bind([h = handle.get()] { WinHttpCloseHandle(h); });
+  }
+  ~Waiter() {
+    if (request_.cancel) request_.cancel->unbind();
+  }
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+
+  // `call` makes one WinHTTP call on the handle and returns its result.
+  template <class Call>
+  std::expected<void, ExchangeFailure> wait(Call call) {
+    HttpCancel* cancel = request_.cancel;
+    if (cancel != nullptr && !cancel->wait_begin()) return aborted();
+    const BOOL done = call(handle_.get());
+    const DWORD error = GetLastError();
+    if (cancel != nullptr && cancel->wait_end()) {
+      handle_.forget();  // the cancel has closed it
+      return aborted();
+    }
+    if (done) return {};
+    SetLastError(error);
+    return std::unexpected(last_failure(request_));
+  }
+
+ private:
+  const ExchangeRequest& request_;
+  Handle& handle_;
+};
+
 // Gives every step of `handle` what is left of the request's limit, or the
 // idle limit when there is none; false when nothing is left.
 bool set_time_left(HINTERNET handle, const ExchangeRequest& request) {
@@ -164,22 +206,21 @@ std::optional<unsigned long long> content_length(HINTERNET request, int status) 
 
 // Reads the body to its end, checking that it is as long as announced:
 // WinHTTP reports a connection closed early as a normal end.
-std::expected<void, ExchangeFailure> read_body(HINTERNET handle, const ExchangeRequest& request,
-                                               int status, const BodySink& on_chunk) {
+std::expected<void, ExchangeFailure> read_body(HINTERNET handle, Waiter& waiter,
+                                               const ExchangeRequest& request, int status,
+                                               const BodySink& on_chunk) {
   const auto announced = content_length(handle, status);
   unsigned long long received = 0;
   char buffer[kHttpChunkBytes];
   for (;;) {
     if (!set_time_left(handle, request)) return timed_out();
     DWORD read = 0;
-    if (!WinHttpReadData(handle, buffer, sizeof buffer, &read)) {
-      return std::unexpected(last_failure(request));
-    }
+    const auto got =
+        waiter.wait([&](HINTERNET h) { return WinHttpReadData(h, buffer, sizeof buffer, &read); });
+    if (!got) return std::unexpected(got.error());
     if (read == 0) break;
     received += read;
-    if (!on_chunk(std::string_view(buffer, read))) {
-      return std::unexpected(ExchangeFailure{HttpFailureKind::aborted, {}});
-    }
+    if (!on_chunk(std::string_view(buffer, read))) return aborted();
   }
   if (announced && received < *announced) {
     return std::unexpected(ExchangeFailure{
@@ -189,17 +230,19 @@ std::expected<void, ExchangeFailure> read_body(HINTERNET handle, const ExchangeR
   return {};
 }
 
-std::expected<ExchangeHead, ExchangeFailure> send_and_receive(HINTERNET handle,
+std::expected<ExchangeHead, ExchangeFailure> send_and_receive(HINTERNET handle, Waiter& waiter,
                                                               const ExchangeRequest& request) {
   const std::wstring headers = header_block(*request.headers);
   const DWORD body_size = static_cast<DWORD>(request.body.size());
   void* body = body_size == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data());
-  if (!WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                          static_cast<DWORD>(headers.size()), body, body_size, body_size, 0)) {
-    return std::unexpected(last_failure(request));
-  }
+  const auto sent = waiter.wait([&](HINTERNET h) {
+    return WinHttpSendRequest(h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                              static_cast<DWORD>(headers.size()), body, body_size, body_size, 0);
+  });
+  if (!sent) return std::unexpected(sent.error());
   if (!set_time_left(handle, request)) return timed_out();
-  if (!WinHttpReceiveResponse(handle, nullptr)) return std::unexpected(last_failure(request));
+  const auto answered = waiter.wait([](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); });
+  if (!answered) return std::unexpected(answered.error());
   ExchangeHead head;
   DWORD status = 0;
   DWORD size = sizeof status;
@@ -246,19 +289,20 @@ std::expected<void, ExchangeFailure> perform_exchange(const ExchangeRequest& req
   if (!set_time_left(session.get(), request)) return timed_out();
   const Handle connection(WinHttpConnect(session.get(), host_name(url).c_str(), url.port, 0));
   if (!connection) return std::unexpected(last_failure(request));
-  const Handle handle(WinHttpOpenRequest(
+  Handle handle(WinHttpOpenRequest(
       connection.get(), request.method == HttpMethod::post ? L"POST" : L"GET",
       utf8_to_wide(url.target).c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
       url.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!handle) return std::unexpected(last_failure(request));
+  Waiter waiter(request, handle);
   DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
   WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
   if (!set_time_left(handle.get(), request)) return timed_out();
 
-  const auto head = send_and_receive(handle.get(), request);
+  const auto head = send_and_receive(handle.get(), waiter, request);
   if (!head) return std::unexpected(head.error());
   if (!on_head(*head)) return {};
-  return read_body(handle.get(), request, head->status, on_chunk);
+  return read_body(handle.get(), waiter, request, head->status, on_chunk);
 }
 
 }  // namespace qlws::http_detail

@@ -1,9 +1,14 @@
 // The self-replacement's platform on Windows. The download is held open for
-// reading with read and delete sharing but no write sharing: nobody can
-// change it between its checks and the renames, which delete sharing allows.
+// reading and renaming, sharing only reading: nobody can change, rename or
+// delete it between its checks and the swap, and the swap renames it through
+// that handle, so the file that goes in is the one that was checked.
 #include "platform/self_update.hpp"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "platform/durable_file.hpp"
 #include "platform/os_error.hpp"
@@ -66,14 +71,36 @@ class Win32HeldFile final : public HeldFile {
 
   Result<std::string> signer() override { return verified_signer(file_, path_); }
 
+  Status move_to(const std::filesystem::path& to) override {
+    const std::wstring& name = to.native();
+    const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::copy(name.begin(), name.end(), info->FileName);
+    if (!SetFileInformationByHandle(file_, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+      return fail(last_error_text());
+    }
+    path_ = to;
+    return {};
+  }
+
  private:
   HANDLE file_;
   std::filesystem::path path_;
 };
 
-HANDLE open_held(const std::filesystem::path& path) {
+// The running program's own file, only to read its signature.
+HANDLE open_for_reading(const std::filesystem::path& path) {
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE open_held(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class Win32UpdatePlatform final : public UpdatePlatform {
@@ -83,7 +110,7 @@ class Win32UpdatePlatform final : public UpdatePlatform {
   std::optional<std::string> running_program_signer() override {
     const auto exe = qlws::executable_path();
     if (!exe) return std::nullopt;
-    HANDLE file = open_held(*exe);
+    HANDLE file = open_for_reading(*exe);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     auto signer = verified_signer(file, *exe);
     CloseHandle(file);

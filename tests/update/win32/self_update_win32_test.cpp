@@ -79,7 +79,7 @@ TEST_F(SignedProgramsTest, AnUnknownRootIsRefused) {
   EXPECT_NE(untrusted.error().find("(os error 0x800B0"), std::string::npos) << untrusted.error();
 }
 
-TEST_F(SignedProgramsTest, AHeldFileCanBeRenamedButNotWritten) {
+TEST_F(SignedProgramsTest, AHeldFileMovesOnlyThroughItsHandle) {
   test::TempDir dir;
   const auto file = dir / "program.exe.new";
   std::filesystem::copy_file(dir_ / "signed.exe", file);
@@ -87,20 +87,34 @@ TEST_F(SignedProgramsTest, AHeldFileCanBeRenamedButNotWritten) {
   auto held = platform->hold_file(file);
   ASSERT_TRUE(held) << held.error();
 
+  // Nobody else may write, rename or delete the checked file.
   HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  const auto elsewhere = dir / "elsewhere.exe";
+  EXPECT_FALSE(platform->rename_file(file, elsewhere)) << "renamed by its path while held";
+  EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted while held";
 
   const auto start = (*held)->read_start(2);
   ASSERT_TRUE(start) << start.error();
   EXPECT_EQ(*start, "MZ");
+
+  // The move never replaces a file that took the target's name.
+  const auto taken = dir / "taken.exe";
+  test::write_file(taken, "someone else");
+  EXPECT_FALSE((*held)->move_to(taken));
+  EXPECT_EQ(test::read_file(taken), "someone else");
+
   const auto renamed = dir / "program.exe";
-  EXPECT_TRUE(platform->rename_file(file, renamed)) << "renaming is shared";
+  const auto moved = (*held)->move_to(renamed);
+  ASSERT_TRUE(moved) << moved.error();
   EXPECT_TRUE(std::filesystem::exists(renamed));
+  EXPECT_FALSE(std::filesystem::exists(file));
   held->reset();
+  EXPECT_EQ(std::filesystem::file_size(renamed), std::filesystem::file_size(dir_ / "signed.exe"));
 }
 
 // The real platform, except that "the running program" is a copy in a
@@ -194,6 +208,36 @@ TEST_F(WholeUpdateTest, ASignedBuildIsSwappedInAndStarted) {
   EXPECT_EQ(read_file(ran), "started\n");
   ASSERT_FALSE(progress_.seen.empty());
   EXPECT_EQ(progress_.seen.back().total, std::filesystem::file_size(dir_ / "signed.exe"));
+}
+
+TEST_F(WholeUpdateTest, CancelStopsADownloadTheServerHolds) {
+  // The server sends a quarter of the file and then nothing (its flag never
+  // comes): "取消", or the exit, must not wait for the time limit. Wine 8
+  // does not end a waiting read when the request handle is closed (Windows
+  // does), so under Wine the limit is short and how soon is not checked.
+  const bool wine = under_wine();
+  const std::string served = "update-held.exe";
+  std::filesystem::copy_file(dir_ / "signed.exe", tls_->files_dir / served,
+                             std::filesystem::copy_options::overwrite_existing);
+  UpdateInfo info;
+  info.version = "1.9.1";
+  info.url = test::TlsFixture::url(tls_->trusted, "/files/" + served + "?hold=never-" + served);
+  ui_.answers = {test::FakeUi::Button{100}};
+  // Cancelled once all that the server sends before its hold has arrived, so
+  // the worker is waiting in a read. (Wine's read waits to fill its whole
+  // buffer, so there the part before the hold never arrives whole.)
+  progress_.cancel_after = wine ? 1 : std::filesystem::file_size(dir_ / "signed.exe") / 4;
+  CopyPlatform platform(exe_);
+  UpdateEnvironment env{ui_, progress_, platform, {}, false, "1.9.0", "Quorlo Test Publisher",
+                        wine ? 3s : 60s};
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_update(env, info), UpdateOutcome::Cancelled) << failure();
+  const auto took = std::chrono::steady_clock::now() - began;
+  if (!wine) EXPECT_LT(took, 10s) << "the cancel waited for the read";
+  EXPECT_EQ(ui_.dialogs.size(), 1u) << "a cancel is no failure: only the offer was shown";
+  EXPECT_EQ(read_file(exe_), "old program");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new"));
+  std::filesystem::remove(tls_->files_dir / served);
 }
 
 TEST_F(WholeUpdateTest, RefusedSignaturesLeaveTheProgramUntouched) {
