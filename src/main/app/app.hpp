@@ -18,6 +18,7 @@
 #include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
 #include "main/log/activity_log.hpp"
+#include "main/sites/port_allocation.hpp"
 
 namespace qlws {
 
@@ -44,6 +45,9 @@ struct AppOptions {
   std::chrono::milliseconds visit_save_interval = kVisitSaveInterval;
   // The clock of that interval (the real one unless a test sets its own).
   std::function<std::chrono::steady_clock::time_point()> steady_now;
+  // Whether a port a site would get can be listened on now (a new site, the
+  // operator's port for a site). Tests narrow it to the ports that are theirs.
+  PortProbe is_port_free = port_is_free;
 };
 
 // How the operator chose to close the main window.
