@@ -262,6 +262,12 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       if (app_->on_close_requested()) break;  // the exit has begun: let it close
       return 0;
+    case WM_ENDSESSION:
+      // The session ends (shut-down, log-off) and this process with it once
+      // the message returns: the exit runs now, so that the services stop
+      // and the visits counted since the last save reach config.json.
+      if (wparam) app_->exit_program();
+      return 0;
     case kTrayMessage:
       on_tray_event(LOWORD(lparam));
       return 0;

@@ -64,6 +64,25 @@ TEST_F(WindowTest, CloseChoiceMinimiseAndTheTrayIcon) {
   EXPECT_FALSE(app().state().list_slot.has_value());
 }
 
+// Windows ends the process once WM_ENDSESSION returns: the program exits
+// first, and the visits not yet saved reach config.json.
+TEST_F(WindowTest, TheEndOfTheSessionExitsAndSavesTheVisits) {
+  steady_now_ = [] { return std::chrono::steady_clock::time_point{}; };  // the save interval never passes
+  start();
+  for (int i = 0; i < 2; ++i) {
+    app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    app().tick();
+  }
+  ASSERT_EQ(load_config(paths_.program_dir).visit_counts.at("a.txt"), 1u);  // the first went at once
+  SendMessageW(main(), WM_ENDSESSION, FALSE, 0);  // the session goes on
+  EXPECT_FALSE(app().exiting());
+  SendMessageW(main(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_TRUE(app().exiting());
+  EXPECT_FALSE(app().state().list_slot.has_value());
+  EXPECT_EQ(load_config(paths_.program_dir).visit_counts.at("a.txt"), 2u);
+  EXPECT_EQ(win::run_message_loop(), 0);
+}
+
 TEST_F(WindowTest, DroppedFilesAreImported) {
   write_file(dir_ / "outside/新列表.txt", "127.0.0.1:7000\n");
   write_file(dir_ / "outside/b.txt", "x");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,7 @@ class WindowTest : public ::testing::Test {
                                         return {};
                                       }};
     options.is_port_free = slice_port_probe();
+    options.steady_now = steady_now_;
     program_ = std::make_unique<win::WindowProgram>(paths_, load_startup_config(paths_, options.is_port_free), options);
     program_->ui().shell() = {[this](std::string_view target) { opened_.emplace_back(target); },
                               [this](const std::filesystem::path& file) { edited_.push_back(file); },
@@ -91,6 +94,8 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::vector<std::filesystem::path> edited_, explored_;
   std::function<void(DialogPort&)> check_update_;
+  // The clock of the visit counts' save interval; the real one when unset.
+  std::function<std::chrono::steady_clock::time_point()> steady_now_;
   std::unique_ptr<win::WindowProgram> program_;
 };
 
