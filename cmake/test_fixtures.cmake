@@ -2,10 +2,12 @@
 # fixtures: a set-up test starts them before the first test that requires
 # them and a clean-up test stops them after the last.
 #
-# The HTTPS client tests (areas "https" and "update") talk to local TLS servers made by
-# tests/fixtures/tls_server.py. It writes its test CA, certificates and the
-# servers' ports into the build tree; the tests find them through
-# QLWS_TLS_FIXTURE_DIR (under Wine, the same directory through drive Z:).
+# The HTTPS client tests (areas "https", "update" and, on Windows, "window")
+# talk to local TLS servers made by tests/fixtures/tls_server.py. It writes
+# its test CA, certificates and the servers' ports into the build tree; the
+# tests find them through QLWS_TLS_FIXTURE_DIR (under Wine, the same directory
+# through drive Z:). Every environment here is appended to: each test also
+# gets its port slice (test_ports.cmake) and, under Wine, its display.
 if(TEST https)
   set(tls_dir "${CMAKE_BINARY_DIR}/tls-fixture")
   set(tls_script "${CMAKE_SOURCE_DIR}/tests/fixtures/tls_server.py")
@@ -13,11 +15,10 @@ if(TEST https)
   add_test(NAME tls_server_stop COMMAND "${Python3_EXECUTABLE}" "${tls_script}" stop "${tls_dir}")
   set_tests_properties(tls_server_start PROPERTIES FIXTURES_SETUP tls_server TIMEOUT 60)
   set_tests_properties(tls_server_stop PROPERTIES FIXTURES_CLEANUP tls_server TIMEOUT 60)
-  foreach(area IN ITEMS https update)
+  foreach(area IN ITEMS https update window)
     if(TEST ${area})
-      set_tests_properties(${area} PROPERTIES
-        FIXTURES_REQUIRED tls_server
-        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
+      set_tests_properties(${area} PROPERTIES FIXTURES_REQUIRED tls_server)
+      set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir}")
     endif()
   endforeach()
 endif()
@@ -75,9 +76,8 @@ if(WIN32 AND TEST update)
   endforeach()
   foreach(area IN ITEMS update window)
     if(TEST ${area})
-      set_tests_properties(${area} PROPERTIES
-        FIXTURES_REQUIRED "tls_server;code_signing"
-        ENVIRONMENT "QLWS_TLS_FIXTURE_DIR=${tls_dir};QLWS_CODE_SIGNING_DIR=${signing_dir}")
+      set_property(TEST ${area} APPEND PROPERTY FIXTURES_REQUIRED code_signing)
+      set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT "QLWS_CODE_SIGNING_DIR=${signing_dir}")
     endif()
   endforeach()
 endif()

@@ -1,5 +1,6 @@
 // An App over a temporary program directory with a scripted FakeUi, for tests
-// of the commands. The public address is found without asking anyone.
+// of the commands. The public address is found without asking anyone, and
+// the sites get ports of this test program's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "main/app/app.hpp"
 #include "main/app/startup.hpp"
 #include "support/fake_ui.hpp"
+#include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws::test {
@@ -35,7 +37,8 @@ class AppFixture : public ::testing::Test {
     options.discover_address = [this] { return discovered_; };
     options.autostart = autostart_;
     options.check_update = check_update_;
-    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_), options);
+    options.is_port_free = slice_port_probe();
+    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
     EXPECT_EQ(app_->resolve_host_address(true), AddressOutcome::Discovered);
     return *app_;
   }

@@ -24,12 +24,23 @@ struct SaveFailureCase {
   std::function<bool(const AppConfig&)> in_memory, on_disk;
 };
 
+constexpr std::uint16_t kListPort = 9650, kBlogPort = 9601;
+
+// The operator's new port for the site: one of this test program's (the App
+// admits no other), neither the list port nor the site's own.
+std::uint16_t moved_blog_port() {
+  const PortSlice slice = test_port_slice();
+  std::uint16_t port = slice.low;
+  while (port == kListPort || port == kBlogPort) ++port;
+  return port;
+}
+
 class AppSaveFailure : public AppFixture, public ::testing::WithParamInterface<SaveFailureCase> {
  protected:
   static AppConfig settings() {
     AppConfig config;
-    config.port = 9650;
-    config.sites.push_back({"博客", 9601, PortMode::Manual, true});
+    config.port = kListPort;
+    config.sites.push_back({"博客", kBlogPort, PortMode::Manual, true});
     config.visit_counts["a.txt"] = 3;
     config.cloud_mode = true;
     config.list_token = "令牌";
@@ -70,16 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SaveFailureCase{"start button", {}, [](App& app) { app.on_start_button("9700"); }, {"[警告] 保存配置失败"},
                         [](const AppConfig& c) { return port_is(c, 9700); },
-                        [](const AppConfig& c) { return port_is(c, 9650); }},
+                        [](const AppConfig& c) { return port_is(c, kListPort); }},
 #ifdef _WIN32  // on Linux the file size limit stops the new site's home page first
         SaveFailureCase{"new site", {FakeUi::Text{"新站"}}, [](App& app) { app.new_site(); }, {"[警告] 保存配置失败"},
                         [](const AppConfig& c) { return find_site(c, "新站") != nullptr; },
                         [](const AppConfig& c) { return find_site(c, "新站") == nullptr; }},
 #endif
-        SaveFailureCase{"site port", {FakeUi::Text{"9700"}},
+        SaveFailureCase{"site port", {FakeUi::Text{std::to_string(moved_blog_port())}},
                         [](App& app) { app.set_site_port_command("博客"); }, {"[警告] 保存配置失败"},
-                        [](const AppConfig& c) { return blog(c) && blog(c)->port == 9700; },
-                        [](const AppConfig& c) { return blog(c) && blog(c)->port == 9601; }},
+                        [](const AppConfig& c) { return blog(c) && blog(c)->port == moved_blog_port(); },
+                        [](const AppConfig& c) { return blog(c) && blog(c)->port == kBlogPort; }},
         SaveFailureCase{"site off", {}, [](App& app) { app.toggle_site("博客"); },
                         {"[警告] 保存配置失败", "站点「博客」已停用"},
                         [](const AppConfig& c) { return blog(c) && !blog(c)->enabled; },

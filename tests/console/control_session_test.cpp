@@ -37,6 +37,7 @@ class ControlSession : public ::testing::Test {
     ui_ = std::make_unique<ConsoleUi>(out_, input_, ConsoleOptions{false, terminal});
     AppOptions options;
     options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
+    options.is_port_free = test::slice_port_probe();
     app_ = std::make_unique<App>(*ui_, paths_, load_config(paths_.program_dir), options);
     EXPECT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
     app_->refresh_views();

@@ -11,6 +11,7 @@
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
 #include "main/sites/site_registry.hpp"
+#include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws {
@@ -26,7 +27,8 @@ class ConsoleFileCommands : public ::testing::Test {
     write_file(list_file("a.txt"), "A");
     AppOptions options;
     options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
-    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_), options);
+    options.is_port_free = test::slice_port_probe();
+    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
     EXPECT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
     app_->refresh_views();
     commands_ = std::make_unique<ConsoleCommands>(*app_, ui_);

@@ -26,7 +26,8 @@ class ConsoleMessages : public ::testing::Test {
     for (const char* name : {"a.txt", "南区/一区.txt", "北区/一区.txt"}) write_file(list_file(name), "list");
     AppOptions options;
     options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
-    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_), options);
+    options.is_port_free = test::slice_port_probe();
+    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
     ASSERT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
     app_->refresh_views();
     commands_ = std::make_unique<ConsoleCommands>(*app_, ui_);

@@ -26,8 +26,8 @@ class HeldPort {
   std::uint16_t port_ = 0;
 };
 
-// Holds the first port from `low` up to `high` that can be listened on right
-// now; nullptr when none can.
-std::unique_ptr<HeldPort> hold_free_port(std::uint16_t low, std::uint16_t high);
+// Holds the first port of this test program's slice (service_ports.hpp) that
+// a site may have and that can be listened on right now; nullptr when none can.
+std::unique_ptr<HeldPort> hold_free_site_port();
 
 }  // namespace qlws::test

@@ -61,8 +61,8 @@ TEST(AllocatePort, NothingLeftGivesTheMessage) {
 }
 
 TEST(AllocatePort, APortAnotherProgramListensOnIsSkipped) {
-  auto held = test::hold_free_port(kFirstSitePort, kServicePortHigh);
-  if (!held) GTEST_SKIP() << "no port of the site range can be listened on here";
+  auto held = test::hold_free_site_port();
+  if (!held) GTEST_SKIP() << "no site port of this test program can be listened on here";
   // Only the held port is left to choose from, so the real probe must refuse it.
   const auto port = allocate_port(9588, all_site_ports_but({held->port()}));
   ASSERT_FALSE(port) << "allocated the held port " << *port;

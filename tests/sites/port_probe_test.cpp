@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "main/sites/port_allocation.hpp"
-#include "main/sites/port_rules.hpp"
 #include "platform/port_probe.hpp"
 #include "sites/held_port.hpp"
 
@@ -9,8 +7,8 @@ namespace qlws {
 namespace {
 
 TEST(PortIsFree, AListenerMakesThePortTakenUntilItCloses) {
-  auto held = test::hold_free_port(kFirstSitePort, kServicePortHigh);
-  if (!held) GTEST_SKIP() << "no port of the site range can be listened on here";
+  auto held = test::hold_free_site_port();
+  if (!held) GTEST_SKIP() << "no site port of this test program can be listened on here";
   EXPECT_FALSE(port_is_free(held->port()));
   held->release();
   // Only this test could have held it a moment ago.

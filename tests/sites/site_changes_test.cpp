@@ -123,8 +123,8 @@ TEST_F(SetSitePort, SuccessMakesThePortManual) {
 }
 
 TEST_F(SetSitePort, ARunningSitesOwnPortIsTakenAndAStoppedOnesIsNot) {
-  auto running = test::hold_free_port(kFirstSitePort, kServicePortHigh);
-  if (!running) GTEST_SKIP() << "no port of the site range can be listened on here";
+  auto running = test::hold_free_site_port();
+  if (!running) GTEST_SKIP() << "no site port of this test program can be listened on here";
   const std::uint16_t port = running->port();
   config_.sites = {site("a", port)};
   const Status while_running = set_site_port(config_, "a", port);

@@ -1,29 +1,49 @@
 // Ports for services under test. The list service and the sites only accept
-// 9588–9999. A test takes a port of that range that nothing listens on at
-// this moment; the search starts at a random port, so test programs running
-// side by side seldom reach for the same one.
+// 9588–9999, and CTest runs several test programs side by side: each program
+// gets a slice of that range of its own (QLWS_TEST_PORT_SLICE="INDEX/COUNT" in
+// its environment, set by cmake/test_ports.cmake) and takes its services'
+// ports, and its sites' ports, only from there. A program run by hand has the
+// whole range.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <random>
+#include <optional>
+#include <string_view>
 
-#include "platform/port_probe.hpp"
+#include "main/sites/port_allocation.hpp"
 
 namespace qlws::test {
 
-// A free port of 9588–9999 that is not in `avoid`; 0 when none is.
+struct PortSlice {
+  std::uint16_t low = 0, high = 0;  // both included
+
+  bool contains(std::uint16_t port) const { return port >= low && port <= high; }
+  friend bool operator==(const PortSlice&, const PortSlice&) = default;
+};
+
+// Slice `index` of `count` equal (to one port) slices of 9588–9999, from the
+// bottom. Needs index < count <= the number of ports.
+PortSlice port_slice(unsigned index, unsigned count);
+
+// The slice that "INDEX/COUNT" names; nullopt unless INDEX < COUNT <= the
+// number of ports.
+std::optional<PortSlice> port_slice_from_text(std::string_view text);
+
+// This test program's slice. A malformed QLWS_TEST_PORT_SLICE ends the program.
+PortSlice test_port_slice();
+
+// A port of `slice` that nothing listens on at this moment and that is not in
+// `avoid`; 0 when there is none. The search starts at a random port of the slice.
+std::uint16_t free_port_in(PortSlice slice, std::initializer_list<std::uint16_t> avoid = {});
+
+// The same in this program's slice.
 inline std::uint16_t free_service_port(std::initializer_list<std::uint16_t> avoid = {}) {
-  constexpr int kLow = 9588, kCount = 9999 - 9588 + 1;
-  static std::mt19937 random{std::random_device{}()};
-  const int start = std::uniform_int_distribution<int>(0, kCount - 1)(random);
-  for (int i = 0; i < kCount; ++i) {
-    const auto port = static_cast<std::uint16_t>(kLow + (start + i) % kCount);
-    bool avoided = false;
-    for (const std::uint16_t other : avoid) avoided = avoided || other == port;
-    if (!avoided && port_is_free(port)) return port;
-  }
-  return 0;
+  return free_port_in(test_port_slice(), avoid);
 }
+
+// port_is_free within this program's slice: for the App's is_port_free, so
+// that the sites it creates or moves stay there too.
+PortProbe slice_port_probe();
 
 }  // namespace qlws::test

@@ -17,6 +17,7 @@
 #include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
 #include "main/log/activity_log.hpp"
+#include "main/sites/port_allocation.hpp"
 
 namespace qlws {
 
@@ -34,6 +35,9 @@ struct AppOptions {
   // The update check on request (tray menu "检查更新"), dialogs owned by the
   // main window.
   std::function<void(DialogPort&)> check_update;
+  // Whether a port a site would get can be listened on now (a new site, the
+  // operator's port for a site). Tests narrow it to the ports that are theirs.
+  PortProbe is_port_free = port_is_free;
 };
 
 // How the operator chose to close the main window.

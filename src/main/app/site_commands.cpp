@@ -26,7 +26,7 @@ std::string site_text(const std::string& name) { return "站点「" + name + "�
 void App::new_site() {
   auto typed = dialogs_.ask_text("新建站点", "请输入站点名称：", "");
   if (!typed) return;
-  auto created = create_site(state_.config, state_.paths.web_dir, *typed);
+  auto created = create_site(state_.config, state_.paths.web_dir, *typed, options_.is_port_free);
   if (!created) {
     notice(dialogs_, created.error());
     return;
@@ -51,7 +51,7 @@ void App::set_site_port_command(std::string name) {
     return;
   }
   // The dialog let the queues drain: the records are looked up again here.
-  if (auto set = set_site_port(state_.config, name, *port); !set) {
+  if (auto set = set_site_port(state_.config, name, *port, options_.is_port_free); !set) {
     notice(dialogs_, set.error());
     return;
   }

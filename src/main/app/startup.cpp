@@ -24,11 +24,11 @@ Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir) {
   return paths;
 }
 
-StartupConfig load_startup_config(const AppPaths& paths) {
+StartupConfig load_startup_config(const AppPaths& paths, const PortProbe& is_free) {
   StartupConfig loaded = load_config_at_start(paths.program_dir);
   AppConfig& config = loaded.config;
   const std::vector<SiteConfig> before = config.sites;
-  auto changed = reconcile_sites(config, paths.web_dir);
+  auto changed = reconcile_sites(config, paths.web_dir, is_free);
   if (!changed) {
     config.sites = before;  // a failed reconciliation leaves the old site list in effect
   } else if (*changed) {

@@ -5,6 +5,7 @@
 
 #include "common/result.hpp"
 #include "main/app/app_state.hpp"
+#include "main/sites/port_allocation.hpp"
 
 namespace qlws {
 
@@ -16,6 +17,7 @@ Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir);
 
 // Loads the settings (load_config_at_start) and brings the sites in line with
 // 网页目录, saving when anything changed (failures of either are ignored).
-StartupConfig load_startup_config(const AppPaths& paths);
+// New sites get ports that `is_free` admits (the App's is_port_free).
+StartupConfig load_startup_config(const AppPaths& paths, const PortProbe& is_free = port_is_free);
 
 }  // namespace qlws

@@ -107,6 +107,11 @@ TEST_F(CtlProgram, EveryCommandGroupFromAnotherShell) {
   EXPECT_EQ(quit.status, 0) << quit.output;
   EXPECT_EQ(instance_->wait(20s), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / ".quorlo_list_web_server.sock"));
+  // The program gives a new site the lowest free port of the range: this
+  // test program's ports begin there (cmake/test_ports.cmake).
+  const AppConfig saved = load_config(dir_.path());
+  ASSERT_EQ(saved.sites.size(), 1u);
+  EXPECT_TRUE(test_port_slice().contains(saved.sites.front().port)) << saved.sites.front().port;
 
   const CtlRun none = ctl({"status"});
   EXPECT_EQ(none.status, 3);

@@ -8,9 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "main/sites/port_allocation.hpp"
-#include "main/sites/port_rules.hpp"
 #include "platform/port_probe.hpp"
+#include "support/service_ports.hpp"
 
 namespace qlws {
 namespace {
@@ -32,10 +31,12 @@ bool plain_bind_works(std::uint16_t port) {
   return bound;
 }
 
-// Listens on a free port of the site range as the program's servers do, with
-// SO_REUSEADDR, which the accepted connections inherit; -1 when none.
+// Listens on a free port of this test program's slice as the program's
+// servers do, with SO_REUSEADDR, which the accepted connections inherit; -1
+// when none.
 int listen_like_a_site(std::uint16_t& port) {
-  for (unsigned p = kFirstSitePort; p <= kServicePortHigh; ++p) {
+  const test::PortSlice slice = test::test_port_slice();
+  for (unsigned p = slice.low; p <= slice.high; ++p) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -52,7 +53,7 @@ int listen_like_a_site(std::uint16_t& port) {
 TEST(PortIsFree, APortInTimeWaitIsFree) {
   std::uint16_t port = 0;
   const int listener = listen_like_a_site(port);
-  if (listener < 0) GTEST_SKIP() << "no port of the site range can be listened on here";
+  if (listener < 0) GTEST_SKIP() << "no port of this test program can be listened on here";
   const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const sockaddr_in loopback = address_of(port, INADDR_LOOPBACK);
   ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback), 0);

@@ -62,7 +62,8 @@ class WindowTest : public ::testing::Test {
                                         autostart_on_ = on;
                                         return {};
                                       }};
-    program_ = std::make_unique<win::WindowProgram>(paths_, load_startup_config(paths_), options);
+    options.is_port_free = slice_port_probe();
+    program_ = std::make_unique<win::WindowProgram>(paths_, load_startup_config(paths_, options.is_port_free), options);
     program_->ui().shell() = {[this](std::string_view target) { opened_.emplace_back(target); },
                               [this](const std::filesystem::path& file) { edited_.push_back(file); },
                               [this](const std::filesystem::path& folder) { explored_.push_back(folder); }};
