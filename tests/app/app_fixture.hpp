@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ class AppFixture : public ::testing::Test {
     options.discover_address = [this] { return discovered_; };
     options.autostart = autostart_;
     options.check_update = check_update_;
+    if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
     EXPECT_EQ(app_->resolve_host_address(true), AddressOutcome::Discovered);
@@ -54,6 +56,10 @@ class AppFixture : public ::testing::Test {
   std::optional<std::string> discovered_ = std::string("203.0.113.9");
   std::optional<AutostartPort> autostart_;  // the window program's; none by default
   std::function<void(DialogPort&)> check_update_;
+  // The clock of the visit counts' save interval: the real one unless a test
+  // sets use_test_clock_ before make_app and then moves test_now_ itself.
+  bool use_test_clock_ = false;
+  std::chrono::steady_clock::time_point test_now_{};
   std::unique_ptr<App> app_;
 };
 

@@ -116,10 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const AppConfig& c) { return c.cloud_mode && c.list_token == "令牌"; }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Visits are saved once per tick: a failure there says nothing (it would
-// repeat on every tick of a busy server); the counts wait in memory for the
-// next save that works.
+// A failed save of the visit counts says nothing (it would repeat on every
+// save of a busy server); the counts wait in memory for the next save that
+// works.
 TEST_F(AppSaveFailure, VisitsWaitInMemoryForTheNextSave) {
+  use_test_clock_ = true;
   App& app = make_app(settings());
   ui_.runs.clear();
   {
@@ -132,6 +133,7 @@ TEST_F(AppSaveFailure, VisitsWaitInMemoryForTheNextSave) {
   EXPECT_EQ(app.state().config.visit_counts.at("a.txt"), 4u);
   EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 3u);
   app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+  test_now_ += kVisitSaveInterval;
   app.tick();
   EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 5u);
 }

@@ -89,9 +89,10 @@ TEST_F(ServiceCommands, PortHeldByAnotherProgram) {
   EXPECT_FALSE(app.state().list_slot);
 }
 
-TEST_F(ServiceCommands, VisitsAreCountedOncePerTickAndShownInTheirRow) {
+TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
   AppConfig config;
   config.port = free_service_port();
+  use_test_clock_ = true;
   App& app = make_app(config);
   write_file(list_file("a.txt"), "a");
   write_file(list_file("南区/b.txt"), "b");
@@ -102,7 +103,9 @@ TEST_F(ServiceCommands, VisitsAreCountedOncePerTickAndShownInTheirRow) {
   EXPECT_EQ(http_get(config.port, "/%E5%8D%97%E5%8C%BA%5Cb.txt").status, 200);  // a backslash
   EXPECT_EQ(http_get(config.port, "/南区/b.txt?x=1").status, 200);
   EXPECT_EQ(http_get(config.port, "/missing.txt").status, 404);
-  ASSERT_TRUE(tick_until([&] { return stored_config().visit_counts.contains("南区/b.txt"); }));
+  ASSERT_TRUE(tick_until([&] { return app.state().config.visit_counts.contains("南区/b.txt") &&
+                                      app.state().config.visit_counts.at("南区/b.txt") == 2; }));
+  test_now_ += kVisitSaveInterval;  // the second may have come after the first was saved
   app.tick();
   EXPECT_EQ(stored_config().visit_counts, (std::map<std::string, std::uint64_t>{{"南区/b.txt", 2}}));
   // The row of 南区/b.txt (ordered by its folder's name, after a.txt's own stem).

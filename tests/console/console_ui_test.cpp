@@ -59,6 +59,25 @@ TEST(ConsoleUi, LogLinesColouredOnlyOnATerminal) {
             "\x1b[38;2;0;140;0msecond\x1b[0m\n");
 }
 
+// Every CR LF and every lone CR of a log line becomes one LF on the console.
+TEST(ConsoleUi, LogLineBreaksBecomeLineFeeds) {
+  const struct {
+    const char* run;
+    const char* shown;
+  } cases[] = {
+      {"a\r\n", "a\n"},          {"a\rb\r\n", "a\nb\n"},     {"\r\r\n", "\n\n"},
+      {"a\nb", "a\nb"},           {"\r", "\n"},               {"中文\r\n第二行\r", "中文\n第二行\n"},
+      {"", ""},                   {"no break", "no break"}, {"\n\r", "\n\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    ConsoleUi ui(out, nullptr, {false, false});
+    ui.log_inserted({c.run, kLogBlue, false});
+    ui.flush();
+    EXPECT_EQ(out.str(), c.shown) << c.run;
+  }
+}
+
 TEST(ConsoleUi, WithoutTerminalQuestionsCancelAndGivenAnswersCount) {
   std::ostringstream out;
   ConsoleUi ui(out, nullptr, {false, false});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "common/time/utc8.hpp"
 #include "common/product.hpp"
 
@@ -75,6 +79,92 @@ TEST(ActivityLog, PanelLengthCountsUtf16UnitsAndOneCharPerBreak) {
   EXPECT_EQ(panel_length("ab\r\n"), 3u);
   EXPECT_EQ(panel_length("中文"), 2u);
   EXPECT_EQ(panel_length("😀"), 2u);
+}
+
+// The log's texts, colours and lengths as the plain rules give them, over
+// texts made of keywords, their pieces, line breaks of every kind, wide and
+// four-byte characters and stray bytes, at every alignment.
+namespace plain {
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (auto word : words) {
+    if (text.find(word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+Rgb line_colour(LogLevel level, std::string_view text) {
+  if (level == LogLevel::Warning) return kLogRed;
+  if (contains_any(text, {"失败", "错误", "拒绝", "已停止", "未启动", "未运行", "未开启", "未登录", "未能", "警告",
+                          "非法"})) {
+    return kLogRed;
+  }
+  if (contains_any(text, {"成功", "已启动", "已复制", "已导入", "已删除", "已开启"})) return kLogGreen;
+  return kLogBlue;
+}
+
+std::size_t panel_length(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+    if (c == '\n' && i > 0 && text[i - 1] == '\r') --n;
+  }
+  return n;
+}
+
+std::string normalised(std::string_view text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += "\r\n";
+    else crlf.push_back(c);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    if (crlf.compare(i, 3, "\r\r\n") == 0) continue;
+    out.push_back(crlf[i]);
+  }
+  return out;
+}
+
+std::vector<std::string> texts() {
+  const std::vector<std::string_view> pieces = {
+      "失败", "成功", "已停止", "已启动", "已导入", "警告", "非法", "未能", "已", "未", "败", "（", "）", "中文",
+      "😀", "\r", "\n", "\r\n", "\r\r\n", "a", " ", "200", "\xE5", "\xE5\xA4", "\xA4\xB1", "\xF0", "\x80"};
+  std::vector<std::string> all;
+  std::mt19937 random(11);
+  for (int n = 0; n < 4000; ++n) {
+    std::string text(random() % 8, 'x');  // shifts the rest against eight-byte words
+    const std::size_t count = random() % 24;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    all.push_back(std::move(text));
+  }
+  return all;
+}
+
+}  // namespace plain
+
+TEST(ActivityLog, ColoursLengthsAndLinesAsThePlainRulesGiveThem) {
+  RecordingView view;
+  ActivityLog log([] { return kMay1; });
+  log.set_view(&view);
+  const auto texts = plain::texts();
+  for (const std::string& text : texts) {
+    for (LogLevel level : {LogLevel::Info, LogLevel::Warning}) {
+      ASSERT_EQ(line_colour(level, text), plain::line_colour(level, text)) << text;
+      log.append(level, text);
+      const std::string line = std::string("[05-01 13:45:07] ") + (level == LogLevel::Warning ? "[警告] " : "") +
+                               text + "\r\n";
+      ASSERT_EQ(view.runs.back().text, plain::normalised(line)) << text;
+      ASSERT_EQ(view.runs.back().colour, plain::line_colour(level, text)) << text;
+    }
+    ASSERT_EQ(panel_length(text), plain::panel_length(text)) << text;
+  }
+  // The whole log still adds up: every kept line at its length.
+  std::size_t total = 0;
+  for (const LogRun& run : log.runs()) total += plain::panel_length(run.text);
+  EXPECT_EQ(log.length(), total);
 }
 
 TEST(ActivityLog, WelcomeLinksAndLinkAt) {

@@ -112,7 +112,21 @@ void App::write_startup_lines(AddressOutcome outcome) {
 bool App::save_settings() {
   const Status saved = save_config(state_.config, state_.paths.program_dir);
   if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
+  if (saved) visits_unsaved_ = false;  // the working copy holds the counts too
   return static_cast<bool>(saved);
+}
+
+void App::save_visit_counts_if_due() {
+  if (!visits_unsaved_) return;
+  const auto now = options_.steady_now ? options_.steady_now() : std::chrono::steady_clock::now();
+  if (visits_saved_at_ && now - *visits_saved_at_ < options_.visit_save_interval) return;
+  save_unsaved_visit_counts();
+}
+
+void App::save_unsaved_visit_counts() {
+  if (!visits_unsaved_) return;
+  visits_saved_at_ = options_.steady_now ? options_.steady_now() : std::chrono::steady_clock::now();
+  visits_unsaved_ = !save_config(state_.config, state_.paths.program_dir);
 }
 
 bool App::update_settings_file(const std::function<void(AppConfig&)>& change) {
@@ -144,7 +158,8 @@ void App::tick() {
     if (++applied % 256 == 0) std::this_thread::yield();
   }
   show_visit_counts();
-  if (visited) (void)save_config(state_.config, state_.paths.program_dir);
+  if (visited) visits_unsaved_ = true;
+  save_visit_counts_if_due();
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.
   while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);

@@ -4,6 +4,7 @@
 // render what the Ui port is told.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,8 @@ struct AutostartPort {
   std::function<Status(bool enable)> set;  // an error text on failure
 };
 
+inline constexpr std::chrono::milliseconds kVisitSaveInterval = std::chrono::seconds(10);
+
 struct AppOptions {
   // Asks the public address services; empty when none answered usefully.
   std::function<std::optional<std::string>()> discover_address;
@@ -35,6 +38,13 @@ struct AppOptions {
   // The update check on request (tray menu "检查更新"), dialogs owned by the
   // main window.
   std::function<void(DialogPort&)> check_update;
+  // When only visit counts changed, config.json is written at most this
+  // often: a busy server counts visits on every tick, and each save flushes
+  // the file to the disk. Any other change saves at once, and so does
+  // stopping the services and the exit.
+  std::chrono::milliseconds visit_save_interval = kVisitSaveInterval;
+  // The clock of that interval (the real one unless a test sets its own).
+  std::function<std::chrono::steady_clock::time_point()> steady_now;
   // Whether a port a site would get can be listened on now (a new site, the
   // operator's port for a site). Tests narrow it to the ports that are theirs.
   PortProbe is_port_free = port_is_free;
@@ -204,6 +214,13 @@ class App {
   bool update_settings_file(const std::function<void(AppConfig&)>& change);
   // Waits for the cloud workers still running, up to their time limit.
   void finish_cloud_work();
+  // Visit counts that config.json does not have yet go there: on the tick
+  // once visit_save_interval has passed since the last such save, and at
+  // once where the file must have them (a stop, the exit, a refresh that
+  // reads them back). A failure says nothing, as it would repeat on every
+  // save of a busy server; the counts wait in memory for the next save.
+  void save_visit_counts_if_due();
+  void save_unsaved_visit_counts();
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began
@@ -225,6 +242,8 @@ class App {
   // Rows whose visit cell changed in this tick (list row → its count).
   std::map<std::size_t, std::uint64_t> visited_list_rows_;
   std::set<std::size_t> visited_site_rows_;
+  bool visits_unsaved_ = false;  // counted since the working copy was last saved
+  std::optional<std::chrono::steady_clock::time_point> visits_saved_at_;
   AppOptions options_;
   std::optional<std::string> config_warning_;
   AppState state_;

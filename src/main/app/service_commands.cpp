@@ -82,8 +82,10 @@ void App::stop_all_services(bool write_log) {
     stop_service(*state_.list_slot);
     state_.list_slot.reset();
   }
-  // Log lines and visits of the stopped services still queued are dropped.
+  // Log lines and visits of the stopped services still queued are dropped;
+  // those counted go to config.json now.
   state_.service_events.clear();
+  save_unsaved_visit_counts();
   set_service_state(false);
   if (write_log && list_was_running) log_.append(LogLevel::Info, "HTTP 服务已停止");
 }

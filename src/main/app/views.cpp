@@ -51,6 +51,7 @@ void App::refresh_list_view() {
     return;
   }
   const bool logged_in = is_logged_in(state_.config);
+  save_unsaved_visit_counts();  // the rows show the counts as config.json has them
   const AppConfig stored = load_config(state_.paths.program_dir);
   const CloudMap cloud_map = logged_in ? stored.cloud_map : CloudMap{};
   for (const ListEntry& entry : *catalogue) {

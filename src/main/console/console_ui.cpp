@@ -22,11 +22,16 @@ std::string ansi_colour(Rgb colour, bool underline) {
   return code;
 }
 
+// CR LF → LF and a lone CR → LF, a stretch without CR at a time.
 void append_without_carriage_returns(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i] == '\r' ? '\n' : text[i]);
+  std::size_t from = 0;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
+    out.append(text, from, cr - from);
+    // A CR LF keeps its LF (the next stretch starts with it); a lone CR becomes one.
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') out.push_back('\n');
+    from = cr + 1;
   }
+  out.append(text, from);
 }
 
 std::string without_carriage_returns(std::string_view text) {

@@ -93,13 +93,16 @@ class ActivityLog {
   std::size_t entry_count() const { return entries_.size(); }
 
  private:
+  // A line of the log; most are one run, the welcome line has several.
   struct Entry {
-    std::vector<LogRun> runs;
+    LogRun first;
+    std::vector<LogRun> more;  // after the first
+    std::size_t runs = 0;
     std::size_t length = 0;
     bool closed = false;  // ends with a line break
   };
 
-  std::string time_stamp() const;
+  const std::string& time_stamp() const;
   std::pair<std::size_t, std::size_t> insert_run(LogRun run);
   void trim();
 
