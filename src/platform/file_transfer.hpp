@@ -33,6 +33,10 @@ FileSendResult send_file_bytes(std::intptr_t socket, const InputFile& file, std:
 // `offset`, preceded by `head`, on the socket; `overlapped` is the OVERLAPPED
 // whose completion reports it. Returns 0 when it is on its way, else the
 // error code (the completion will then not come).
+// Windows: false on client editions, which run two TransmitFile operations
+// at once on the whole system and queue the rest behind them. True elsewhere.
+bool transmit_file_runs_unqueued();
+
 int start_transmit_file(std::uintptr_t socket, const InputFile& file, std::uint64_t offset,
                         std::uint32_t count, std::string_view head, void* overlapped);
 

@@ -24,16 +24,23 @@ class DownloadFile {
   [[nodiscard]] virtual Status close() = 0;
 };
 
-// The downloaded file held open for reading, sharing reading and renaming but
-// not writing, so that nothing can change it between its checks and the swap.
+// Who signed a program.
+struct CodeSigner {
+  std::string name;     // as Windows shows the publisher: the subject's common name
+  std::string subject;  // the certificate's whole subject ("CN=…, O=…, C=…")
+  bool operator==(const CodeSigner&) const = default;
+};
+
+// The downloaded file held open for reading, sharing only reading, so that
+// nothing can change, rename or delete it between its checks and the swap.
 // It stays open until the swap is done.
 class HeldFile {
  public:
   virtual ~HeldFile() = default;
   // The first `count` bytes (fewer only at the end of the file).
   [[nodiscard]] virtual Result<std::string> read_start(std::size_t count) = 0;
-  // Verifies the code signature; the signer's name, or why it is not accepted.
-  [[nodiscard]] virtual Result<std::string> signer() = 0;
+  // Verifies the code signature; who signed it, or why it is not accepted.
+  [[nodiscard]] virtual Result<CodeSigner> signer() = 0;
   // Renames the held file itself (not whatever its path names now) to `to`,
   // which must not exist.
   [[nodiscard]] virtual Status move_to(const std::filesystem::path& to) = 0;
@@ -44,7 +51,7 @@ class UpdatePlatform {
   virtual ~UpdatePlatform() = default;
   virtual Result<std::filesystem::path> executable_path() = 0;
   // The signer of the running program when its own signature verifies.
-  virtual std::optional<std::string> running_program_signer() = 0;
+  virtual std::optional<CodeSigner> running_program_signer() = 0;
   // As http_stream_head.
   virtual HttpResult<int> download(const HttpRequest& request, const HttpHeadSink& on_head,
                                    const HttpChunkSink& on_chunk) = 0;

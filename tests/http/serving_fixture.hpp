@@ -26,7 +26,7 @@ class ServingTest : public ::testing::Test {
   void SetUp() override {
     write_file(temp_ / "a.txt", "alpha");
     write_file(temp_ / "b.txt", "bravo");
-    auto created = HttpServer::create("127.0.0.1:0");
+    auto created = HttpServer::create("127.0.0.1:0", options());
     ASSERT_TRUE(created) << created.error().text;
     server_ = *created;
     port_ = server_->port();
@@ -41,6 +41,9 @@ class ServingTest : public ::testing::Test {
   }
 
   void TearDown() override { stop(); }
+
+  // The server's options; a fixture may set some.
+  virtual ServerOptions options() const { return {}; }
 
   void stop() {
     if (!thread_.joinable()) return;

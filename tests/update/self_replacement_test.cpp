@@ -142,18 +142,22 @@ TEST_F(SelfReplacementTest, RefusedDownloadsLeaveTheProgramAlone) {
   struct Case {
     const char* what;
     std::string body;
-    Result<std::string> signer;
+    Result<CodeSigner> signer;
     std::string failure;
   } cases[] = {
-      {"65,535 bytes", executable(65535), std::string("CN=Quorlo"),
+      {"65,535 bytes", executable(65535), CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"},
        "下载文件过小，可能不是有效的安装包"},
-      {"no MZ header", executable(70000, "PK"), std::string("CN=Quorlo"),
+      {"no MZ header", executable(70000, "PK"), CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"},
        "下载文件不是有效的 Windows 程序（缺少 MZ 头）"},
       {"signature refused", executable(70000),
        fail("文件没有数字签名 (os error 0x800B0100)"),
        "无法校验下载文件：文件没有数字签名 (os error 0x800B0100)"},
-      {"another signer", executable(70000), std::string("CN=Someone Else"),
-       "无法校验下载文件：新版本的签名者（CN=Someone Else）与当前程序的发布者（CN=Quorlo）不一致"},
+      {"another signer", executable(70000), CodeSigner{"Someone Else", "CN=Someone Else"},
+       "无法校验下载文件：新版本的签名者（Someone Else）与当前程序的发布者（Quorlo）不一致"},
+      {"the same name from someone else", executable(70000),
+       CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=US"},
+       "无法校验下载文件：新版本的签名者（CN=Quorlo, O=Quorlo, C=US）与当前程序的发布者（CN=Quorlo, "
+       "O=Quorlo, C=CN）不一致"},
   };
   for (const auto& c : cases) {
     serve(c.body);
@@ -174,10 +178,10 @@ TEST_F(SelfReplacementTest, RefusedDownloadsLeaveTheProgramAlone) {
 TEST_F(SelfReplacementTest, TheSignerThatIsAccepted) {
   serve(executable(70000));
   answer({kStart});
-  platform_.own_signer.reset();  // an unsigned build
-  platform_.new_signer = std::string("CN=Build Setting");
+  platform_.own_signer.reset();  // an unsigned build: the build's publisher, by name
+  platform_.new_signer = CodeSigner{"Build Setting", "CN=Build Setting, O=Anyone"};
   ProgramHandOver hand_over;
-  UpdateEnvironment env{ui_, progress_, platform_, hand_over, true, "1.9.0", "CN=Build Setting", 10s};
+  UpdateEnvironment env{ui_, progress_, platform_, hand_over, true, "1.9.0", "Build Setting", 10s};
   EXPECT_EQ(run_update(env, info_), UpdateOutcome::Replaced) << testing::PrintToString(failures());
 
   // Unsigned, and no publisher set: refused before anything is downloaded.

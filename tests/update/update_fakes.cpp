@@ -48,7 +48,7 @@ class FakeHeldFile : public HeldFile {
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
   }
-  Result<std::string> signer() override { return platform_.new_signer; }
+  Result<CodeSigner> signer() override { return platform_.new_signer; }
   Status move_to(const std::filesystem::path& to) override {
     platform_.renames_while_held.push_back(path_to_utf8(path_.filename()) + " => " +
                                            path_to_utf8(to.filename()));

@@ -20,8 +20,8 @@ class FakeUpdatePlatform : public UpdatePlatform {
   explicit FakeUpdatePlatform(std::filesystem::path exe) : exe_(std::move(exe)) {}
 
   // Script
-  std::optional<std::string> own_signer = "CN=Quorlo";
-  Result<std::string> new_signer = std::string("CN=Quorlo");
+  std::optional<CodeSigner> own_signer = CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"};
+  Result<CodeSigner> new_signer = CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"};
   std::string fail_create;               // creating the download fails with this
   std::optional<std::size_t> fail_write_after;  // bytes written before writes fail
   std::string fail_hold;                 // holding the download fails with this
@@ -37,7 +37,7 @@ class FakeUpdatePlatform : public UpdatePlatform {
   std::vector<std::string> renames_while_held;  // "a -> b" by path, "a => b" of the held file
 
   Result<std::filesystem::path> executable_path() override { return exe_; }
-  std::optional<std::string> running_program_signer() override { return own_signer; }
+  std::optional<CodeSigner> running_program_signer() override { return own_signer; }
   HttpResult<int> download(const HttpRequest& request, const HttpHeadSink& on_head,
                            const HttpChunkSink& on_chunk) override;
   Result<std::unique_ptr<DownloadFile>> create_file(const std::filesystem::path& path) override;

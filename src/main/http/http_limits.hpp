@@ -34,6 +34,9 @@ inline constexpr std::chrono::seconds kReadTimeLimit{30};
 inline constexpr std::chrono::seconds kWriteTimeLimit{60};
 // Answers go out in pieces of this size (one piece per write time limit).
 inline constexpr std::size_t kWritePiece = 256 * 1024;
+// A piece of a file body where it is copied through the program (Windows
+// client editions).
+inline constexpr std::size_t kCopyPiece = 64 * 1024;
 // Files up to this size are kept in memory between requests (checked against
 // the file on disk each time); larger ones go from the file to the socket.
 inline constexpr std::uint64_t kCachedFileLimit = 256 * 1024;

@@ -28,7 +28,10 @@ std::string error_text(const error_code& ec) {
 ServerCore::ServerCore(const ServerOptions& options)
     : work_(net::make_work_guard(io_)),
       max_connections_(options.max_connections != 0 ? options.max_connections
-                                                      : connection_cap(descriptor_limit())) {}
+                                                      : connection_cap(descriptor_limit())),
+      copy_file_bodies_(options.file_bodies == FileBodies::copied ||
+                        (options.file_bodies == FileBodies::system_default &&
+                         !transmit_file_runs_unqueued())) {}
 
 ServerCore::~ServerCore() {
   // run() has returned or never ran: nothing else touches the sessions now.

@@ -49,9 +49,17 @@ struct ServerCreateError {
   int native_code = 0;   // errno / WinSock code, 0 when not from the system
 };
 
+// How a file's bytes go to the socket on Windows (Linux always uses sendfile).
+enum class FileBodies {
+  system_default,  // TransmitFile on server editions, copied on client editions
+  transmitted,     // TransmitFile from the system cache
+  copied,          // read into a buffer of the connection, then written
+};
+
 struct ServerOptions {
   // Open connections at most; 0: from the process's descriptor limit.
   std::size_t max_connections = 0;
+  FileBodies file_bodies = FileBodies::system_default;
 };
 
 class HttpServer {

@@ -102,6 +102,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void start_answer();
   void write_memory_body();
   void send_file_body();  // platform-specific (posix/, win32/)
+  void copy_file_piece();  // Windows
   void finish_answer();
   void release_answer();
 
@@ -121,6 +122,7 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpAnswer answer_;
   std::string header_;  // reused for every answer
   std::array<net::const_buffer, 2> pieces_;  // what the current write sends
+  std::string copy_buffer_;  // file bytes on their way, where they are copied
   std::uint64_t header_sent_ = 0;
   std::uint64_t body_sent_ = 0;
   std::uint64_t sent_since_deadline_ = 0;
@@ -139,6 +141,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   void stop();
   std::uint16_t port() const { return port_; }
   std::size_t max_connections() const { return max_connections_; }
+  bool copy_file_bodies() const { return copy_file_bodies_; }
 
   // Serving thread only.
   RequestResponder& responder() { return *responder_; }
@@ -166,6 +169,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   tcp::endpoint accepted_peer_;
   std::uint16_t port_ = 0;
   std::size_t max_connections_ = 0;
+  bool copy_file_bodies_ = false;
   const std::string server_name_ = user_agent();
   // Whether run() began, and whether stop() was called (under the mutex).
   std::mutex run_mutex_;

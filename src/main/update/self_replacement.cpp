@@ -139,17 +139,29 @@ std::string download(UpdateEnvironment& env, const std::string& url,
   return {};
 }
 
+// The signer a new version must carry: the running program's own, its whole
+// subject alike (a common name alone is anyone's to register with some
+// authority); for an unsigned program the build's publisher, by name.
+struct WantedSigner {
+  std::string name;
+  std::optional<std::string> subject;
+
+  bool matches(const CodeSigner& signer) const {
+    return subject ? signer.subject == *subject : signer.name == name;
+  }
+};
+
 // The signer a new version must carry, or why none can be accepted.
-Result<std::string> accepted_signer(UpdateEnvironment& env) {
-  if (auto own = env.platform.running_program_signer()) return *own;
-  if (!env.trusted_publisher.empty()) return env.trusted_publisher;
+Result<WantedSigner> accepted_signer(UpdateEnvironment& env) {
+  if (auto own = env.platform.running_program_signer()) return WantedSigner{own->name, own->subject};
+  if (!env.trusted_publisher.empty()) return WantedSigner{env.trusted_publisher, std::nullopt};
   return fail("当前程序没有有效的数字签名，也未设定可信的发布者，无法确认新版本的来源，已停止自动更新");
 }
 
 // Steps 7–10 on the finished download; holds it open for the swap.
 Result<std::unique_ptr<HeldFile>> check_download(UpdateEnvironment& env,
                                                  const std::filesystem::path& file,
-                                                 const std::string& signer_wanted) {
+                                                 const WantedSigner& signer_wanted) {
   UpdatePlatform& p = env.platform;
   const auto size = p.file_size(file);
   if (!size) return fail("无法读取下载文件：" + size.error());
@@ -170,9 +182,13 @@ Result<std::unique_ptr<HeldFile>> check_download(UpdateEnvironment& env,
   if (*start != "MZ") return refuse("下载文件不是有效的 Windows 程序（缺少 MZ 头）");
   const auto signer = (*held)->signer();
   if (!signer) return refuse("无法校验下载文件：" + signer.error());
-  if (*signer != signer_wanted) {
-    return refuse("无法校验下载文件：新版本的签名者（" + *signer + "）与当前程序的发布者（" +
-                  signer_wanted + "）不一致");
+  if (!signer_wanted.matches(*signer)) {
+    // Where the names agree, the subjects show the difference.
+    const bool same_name = signer->name == signer_wanted.name;
+    return refuse("无法校验下载文件：新版本的签名者（" + (same_name ? signer->subject : signer->name) +
+                  "）与当前程序的发布者（" +
+                  (same_name ? signer_wanted.subject.value_or(signer_wanted.name) : signer_wanted.name) +
+                  "）不一致");
   }
   return std::move(*held);
 }

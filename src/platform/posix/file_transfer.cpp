@@ -26,6 +26,8 @@ FileSendResult send_file_bytes(std::intptr_t socket, const InputFile& file, std:
   }
 }
 
+bool transmit_file_runs_unqueued() { return true; }
+
 int start_transmit_file(std::uintptr_t, const InputFile&, std::uint64_t, std::uint32_t, std::string_view, void*) {
   return ENOSYS;  // Windows only
 }

@@ -40,14 +40,25 @@ std::string subject_name(PCCERT_CONTEXT cert) {
   return wide_to_utf8(std::wstring_view(name.data(), size - 1));
 }
 
+// Every part of the subject, most significant first ("CN=…, O=…, C=…").
+std::string whole_subject(PCCERT_CONTEXT cert) {
+  const DWORD kind = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG;
+  const DWORD size = CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, kind, nullptr, 0);
+  if (size <= 1) return {};
+  std::vector<wchar_t> text(size);
+  CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, kind, text.data(), size);
+  return wide_to_utf8(std::wstring_view(text.data(), size - 1));
+}
+
 // The leaf certificate of the first signer of a verified file.
-std::string signer_of(HANDLE state) {
+CodeSigner signer_of(HANDLE state) {
   CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
   if (data == nullptr) return {};
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(data, 0, FALSE, 0);
   if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return {};
   const PCCERT_CONTEXT cert = signer->pasCertChain[0].pCert;
-  return cert != nullptr ? subject_name(cert) : std::string();
+  if (cert == nullptr) return {};
+  return {subject_name(cert), whole_subject(cert)};
 }
 
 }  // namespace
@@ -76,7 +87,7 @@ std::string trust_error_text(LONG status) {
   return message + " (os error " + code + ")";
 }
 
-Result<std::string> verified_signer(HANDLE file, const std::filesystem::path& path) {
+Result<CodeSigner> verified_signer(HANDLE file, const std::filesystem::path& path) {
   WINTRUST_FILE_INFO file_info{};
   file_info.cbStruct = sizeof file_info;
   file_info.pcwszFilePath = path.c_str();
@@ -92,13 +103,13 @@ Result<std::string> verified_signer(HANDLE file, const std::filesystem::path& pa
   trust.dwStateAction = WTD_STATEACTION_VERIFY;
 
   const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
-  std::string signer;
+  CodeSigner signer;
   if (status == ERROR_SUCCESS) signer = signer_of(trust.hWVTStateData);
   trust.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
 
   if (status != ERROR_SUCCESS) return fail(trust_error_text(status));
-  if (signer.empty()) return fail("无法读取签名证书的名称");
+  if (signer.name.empty() || signer.subject.empty()) return fail("无法读取签名证书的名称");
   return signer;
 }
 

@@ -9,13 +9,15 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "platform/self_update.hpp"
 
 namespace qlws {
 
-// The signer's name as Windows shows it for the publisher (the common name of
-// the signing certificate's subject) when the file carries a signature that
-// the system accepts; otherwise the system's reason. `file` must be open for reading and stay open during the call.
-Result<std::string> verified_signer(HANDLE file, const std::filesystem::path& path);
+// Who signed the file (the signing certificate's common name, as Windows
+// shows the publisher, and its whole subject) when it carries a signature
+// that the system accepts; otherwise the system's reason. `file` must be open
+// for reading and stay open during the call.
+Result<CodeSigner> verified_signer(HANDLE file, const std::filesystem::path& path);
 
 // The text for a trust provider's result: the system's message (or the
 // code's well-known wording when the system has none), then " (os error 0x…)".

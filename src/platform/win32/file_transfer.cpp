@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <mswsock.h>
 #include <windows.h>
+#include <versionhelpers.h>
 
 namespace qlws {
 
@@ -11,6 +12,8 @@ void hold_broken_pipe_signals_on_this_thread() {}
 FileSendResult send_file_bytes(std::intptr_t, const InputFile&, std::uint64_t, std::size_t) {
   return {0, false, ERROR_NOT_SUPPORTED};  // Linux only
 }
+
+bool transmit_file_runs_unqueued() { return IsWindowsServer(); }
 
 int start_transmit_file(std::uintptr_t socket, const InputFile& file, std::uint64_t offset,
                         std::uint32_t count, std::string_view head, void* overlapped) {

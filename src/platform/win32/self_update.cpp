@@ -69,7 +69,7 @@ class Win32HeldFile final : public HeldFile {
     return bytes;
   }
 
-  Result<std::string> signer() override { return verified_signer(file_, path_); }
+  Result<CodeSigner> signer() override { return verified_signer(file_, path_); }
 
   Status move_to(const std::filesystem::path& to) override {
     const std::wstring& name = to.native();
@@ -107,7 +107,7 @@ class Win32UpdatePlatform final : public UpdatePlatform {
  public:
   Result<std::filesystem::path> executable_path() override { return qlws::executable_path(); }
 
-  std::optional<std::string> running_program_signer() override {
+  std::optional<CodeSigner> running_program_signer() override {
     const auto exe = qlws::executable_path();
     if (!exe) return std::nullopt;
     HANDLE file = open_for_reading(*exe);

@@ -44,7 +44,7 @@ class SignedProgramsTest : public ::testing::Test {
     ASSERT_TRUE(test::signing_root_trusted()) << "the test root could not be trusted";
   }
 
-  Result<std::string> signer_of(const char* name) const {
+  Result<CodeSigner> signer_of(const char* name) const {
     auto platform = system_update_platform();
     auto held = platform->hold_file(dir_ / name);
     if (!held) return fail("hold: " + held.error());
@@ -57,11 +57,16 @@ class SignedProgramsTest : public ::testing::Test {
 TEST_F(SignedProgramsTest, WhatTheTrustProviderAccepts) {
   const auto signed_by_us = signer_of("signed.exe");
   ASSERT_TRUE(signed_by_us) << signed_by_us.error();
-  EXPECT_EQ(*signed_by_us, "Quorlo Test Publisher");
+  EXPECT_EQ(signed_by_us->name, "Quorlo Test Publisher");
+  // The whole subject, in the system's own spelling (quotes differ).
+  EXPECT_TRUE(signed_by_us->subject.starts_with("CN=Quorlo Test Publisher, O=")) << signed_by_us->subject;
+  EXPECT_NE(signed_by_us->subject.find("Quorlo Tests"), std::string::npos) << signed_by_us->subject;
 
   const auto other = signer_of("other.exe");
   ASSERT_TRUE(other) << other.error();
-  EXPECT_EQ(*other, "Another Test Publisher");
+  EXPECT_EQ(other->name, "Another Test Publisher");
+  EXPECT_TRUE(other->subject.starts_with("CN=Another Test Publisher, O=")) << other->subject;
+  EXPECT_NE(other->subject.find("Other Tests"), std::string::npos) << other->subject;
 
   const auto unsigned_file = signer_of("unsigned.exe");
   ASSERT_FALSE(unsigned_file);
@@ -118,12 +123,13 @@ TEST_F(SignedProgramsTest, AHeldFileMovesOnlyThroughItsHandle) {
 }
 
 // The real platform, except that "the running program" is a copy in a
-// temporary directory, which carries no signature of its own.
+// temporary directory, signed by `own` (by nobody when unset).
 class CopyPlatform : public UpdatePlatform {
  public:
-  CopyPlatform(std::filesystem::path exe) : exe_(std::move(exe)), real_(system_update_platform()) {}
+  CopyPlatform(std::filesystem::path exe, std::optional<CodeSigner> own = std::nullopt)
+      : exe_(std::move(exe)), own_(std::move(own)), real_(system_update_platform()) {}
   Result<std::filesystem::path> executable_path() override { return exe_; }
-  std::optional<std::string> running_program_signer() override { return std::nullopt; }
+  std::optional<CodeSigner> running_program_signer() override { return own_; }
   HttpResult<int> download(const HttpRequest& r, const HttpHeadSink& h, const HttpChunkSink& c) override {
     return real_->download(r, h, c);
   }
@@ -142,6 +148,7 @@ class CopyPlatform : public UpdatePlatform {
 
  private:
   std::filesystem::path exe_;
+  std::optional<CodeSigner> own_;
   std::unique_ptr<UpdatePlatform> real_;
 };
 
@@ -158,7 +165,7 @@ class WholeUpdateTest : public SignedProgramsTest {
 
   // Serves the fixture's `name` and runs an update to it, answering "开始更新"
   // and then "稍后再说".
-  UpdateOutcome update_to(const char* name) {
+  UpdateOutcome update_to(const char* name, std::optional<CodeSigner> own = std::nullopt) {
     const std::string served = std::string("update-") + name;
     std::filesystem::copy_file(dir_ / name, tls_->files_dir / served,
                                std::filesystem::copy_options::overwrite_existing);
@@ -166,7 +173,7 @@ class WholeUpdateTest : public SignedProgramsTest {
     info.version = "1.9.1";
     info.url = test::TlsFixture::url(tls_->trusted, "/files/" + served);
     ui_.answers = {test::FakeUi::Button{100}, test::FakeUi::Button{101}};
-    CopyPlatform platform(exe_);
+    CopyPlatform platform(exe_, std::move(own));
     ProgramHandOver hand_over;
     hand_over.release = [this] { events_.push_back("release"); };
     hand_over.end_process = [this] { events_.push_back("end"); };
@@ -260,6 +267,26 @@ TEST_F(WholeUpdateTest, RefusedSignaturesLeaveTheProgramUntouched) {
     EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.bak")) << c.file;
   }
   EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(WholeUpdateTest, ASignedProgramWantsItsWholeSignerNotJustTheName) {
+  // The running program carries the test publisher's signature; the
+  // stranger's certificate has the same common name but nothing else of its
+  // subject (and another root, which Windows refuses by itself and Wine does
+  // not check).
+  const auto own = signer_of("signed.exe");
+  ASSERT_TRUE(own) << own.error();
+  EXPECT_EQ(update_to("untrusted.exe", *own), UpdateOutcome::GaveUp);
+  EXPECT_TRUE(failure().starts_with("无法校验下载文件：")) << failure();
+  if (under_wine()) {
+    EXPECT_EQ(failure(), "无法校验下载文件：新版本的签名者（CN=Quorlo Test Publisher）与当前程序的发布者（" +
+                             own->subject + "）不一致");
+  }
+  EXPECT_EQ(read_file(exe_), "old program");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new"));
+
+  ui_.dialogs.clear();
+  EXPECT_EQ(update_to("signed.exe", *own), UpdateOutcome::Replaced) << failure();
 }
 
 }  // namespace
