@@ -29,14 +29,14 @@ void hold_broken_pipe_signals_on_this_thread();
 FileSendResult send_file_bytes(std::intptr_t socket, const InputFile& file, std::uint64_t offset,
                                std::size_t count);
 
-// Windows: starts an overlapped TransmitFile of `count` bytes of `file` from
-// `offset`, preceded by `head`, on the socket; `overlapped` is the OVERLAPPED
-// whose completion reports it. Returns 0 when it is on its way, else the
-// error code (the completion will then not come).
 // Windows: false on client editions, which run two TransmitFile operations
 // at once on the whole system and queue the rest behind them. True elsewhere.
 bool transmit_file_runs_unqueued();
 
+// Windows: starts an overlapped TransmitFile of `count` bytes of `file` from
+// `offset`, preceded by `head`, on the socket; `overlapped` is the OVERLAPPED
+// whose completion reports it. Returns 0 when it is on its way, else the
+// error code (the completion will then not come).
 int start_transmit_file(std::uintptr_t socket, const InputFile& file, std::uint64_t offset,
                         std::uint32_t count, std::string_view head, void* overlapped);
 
