@@ -21,7 +21,14 @@ void set_terminal_echo(bool on);
 
 // Ctrl-C and, on Linux, SIGTERM set the returned flag; the program polls it.
 // Also makes a write to a closed socket or pipe an error instead of a signal.
+// On Windows closing the console window and the system's shut-down set it
+// too, and then wait (a few seconds at most, as Windows allows) until
+// stop_handled() before the system ends the process.
 std::atomic<bool>& install_stop_signals();
+
+// The program has done what a stop asks (its exit ran, the settings are
+// saved). Nothing on Linux.
+void stop_handled();
 
 // A lock held for the life of the process, so that a second copy started in
 // the same directory can tell that one already runs.

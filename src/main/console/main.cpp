@@ -117,6 +117,7 @@ int serve() {
   }
   app.exit_program();
   ui.flush();
+  stop_handled();
   return kExitOk;
 }
 

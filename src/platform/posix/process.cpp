@@ -58,6 +58,8 @@ std::atomic<bool>& install_stop_signals() {
   return g_stop_requested;
 }
 
+void stop_handled() {}
+
 Result<std::unique_ptr<InstanceLock>> try_lock_instance(const std::filesystem::path& lock_file,
                                                         bool& held_elsewhere) {
   held_elsewhere = false;

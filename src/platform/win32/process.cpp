@@ -47,13 +47,26 @@ void set_terminal_echo(bool on) {
 namespace {
 
 std::atomic<bool> g_stop_requested{false};
+HANDLE g_stop_handled = nullptr;  // set once the program's exit has run
 
+// Windows ends the process as soon as the handler of a close or a shut-down
+// returns (and after about five seconds in any case), so these wait for the
+// program's exit: otherwise the visits counted since the last save are lost.
+// A log-off is left to the default: only services receive it, for any user.
 BOOL WINAPI on_console_event(DWORD type) {
-  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT) {
-    g_stop_requested.store(true);
-    return TRUE;
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      g_stop_requested.store(true);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_stop_requested.store(true);
+      if (g_stop_handled != nullptr) WaitForSingleObject(g_stop_handled, 4500);
+      return TRUE;
+    default:
+      return FALSE;
   }
-  return FALSE;
 }
 
 class FileLock final : public InstanceLock {
@@ -68,8 +81,13 @@ class FileLock final : public InstanceLock {
 }  // namespace
 
 std::atomic<bool>& install_stop_signals() {
+  if (g_stop_handled == nullptr) g_stop_handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(on_console_event, TRUE);
   return g_stop_requested;
+}
+
+void stop_handled() {
+  if (g_stop_handled != nullptr) SetEvent(g_stop_handled);
 }
 
 Result<std::unique_ptr<InstanceLock>> try_lock_instance(const std::filesystem::path& lock_file,
