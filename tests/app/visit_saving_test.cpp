@@ -24,6 +24,18 @@ class VisitSaving : public AppFixture {
     const auto counts = stored_config().visit_counts;
     return counts.contains(key) ? counts.at(key) : 0;
   }
+  // Two visits of a.txt (5 at the start): the first saved at once, the
+  // second waiting for the interval.
+  App& app_with_an_unsaved_visit() {
+    App& app = make_counting_app();
+    visit(app, "a.txt");
+    app.tick();
+    visit(app, "a.txt");
+    app.tick();
+    EXPECT_EQ(stored("a.txt"), 6u);
+    EXPECT_EQ(app.state().config.visit_counts.at("a.txt"), 7u);
+    return app;
+  }
 };
 
 TEST_F(VisitSaving, CountsAloneAreSavedOncePerInterval) {
@@ -50,12 +62,7 @@ TEST_F(VisitSaving, CountsAloneAreSavedOncePerInterval) {
 
 TEST_F(VisitSaving, AnOperatorsChangeSavesAtOnceAndTakesTheCountsAlong) {
   autostart_ = AutostartPort{[] { return false; }, [](bool) -> Status { return {}; }};
-  App& app = make_counting_app();
-  visit(app, "a.txt");
-  app.tick();
-  visit(app, "a.txt");
-  app.tick();
-  ASSERT_EQ(stored("a.txt"), 6u);
+  App& app = app_with_an_unsaved_visit();
   app.on_autostart_box(true);
   EXPECT_TRUE(stored_config().auto_start_with_windows);
   EXPECT_EQ(stored("a.txt"), 7u);
@@ -74,12 +81,7 @@ TEST_F(VisitSaving, UnsavedCountsAreSavedWhenServingEndsOrTheViewReadsThem) {
   for (const auto& [name, end] : cases) {
     SCOPED_TRACE(name);
     app_.reset();
-    App& app = make_counting_app();
-    visit(app, "a.txt");
-    app.tick();
-    visit(app, "a.txt");
-    app.tick();
-    ASSERT_EQ(stored("a.txt"), 6u);
+    app_with_an_unsaved_visit();
     end(app_);
     EXPECT_EQ(stored("a.txt"), 7u);
   }
