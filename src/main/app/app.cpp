@@ -118,14 +118,14 @@ bool App::save_settings() {
 
 void App::save_visit_counts_if_due() {
   if (!visits_unsaved_) return;
-  const auto now = options_.steady_now ? options_.steady_now() : std::chrono::steady_clock::now();
+  const auto now = options_.steady_now();
   if (visits_saved_at_ && now - *visits_saved_at_ < options_.visit_save_interval) return;
   save_unsaved_visit_counts();
 }
 
 void App::save_unsaved_visit_counts() {
   if (!visits_unsaved_) return;
-  visits_saved_at_ = options_.steady_now ? options_.steady_now() : std::chrono::steady_clock::now();
+  visits_saved_at_ = options_.steady_now();
   visits_unsaved_ = !save_config(state_.config, state_.paths.program_dir);
 }
 

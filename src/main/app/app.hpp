@@ -43,8 +43,10 @@ struct AppOptions {
   // the file to the disk. Any other change saves at once, and so does
   // stopping the services and the exit.
   std::chrono::milliseconds visit_save_interval = kVisitSaveInterval;
-  // The clock of that interval (the real one unless a test sets its own).
-  std::function<std::chrono::steady_clock::time_point()> steady_now;
+  // The clock of that interval (a test may set its own).
+  std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
+    return std::chrono::steady_clock::now();
+  };
   // Whether a port a site would get can be listened on now (a new site, the
   // operator's port for a site). Tests narrow it to the ports that are theirs.
   PortProbe is_port_free = port_is_free;

@@ -65,7 +65,7 @@ class WindowTest : public ::testing::Test {
                                         return {};
                                       }};
     options.is_port_free = slice_port_probe();
-    options.steady_now = steady_now_;
+    if (steady_now_) options.steady_now = steady_now_;
     program_ = std::make_unique<win::WindowProgram>(paths_, load_startup_config(paths_, options.is_port_free), options);
     program_->ui().shell() = {[this](std::string_view target) { opened_.emplace_back(target); },
                               [this](const std::filesystem::path& file) { edited_.push_back(file); },
