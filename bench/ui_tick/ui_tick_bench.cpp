@@ -52,9 +52,9 @@ void feed(TrafficBatch& batch, const ServiceEventSender& sender, std::string_vie
            " 请求 list.txt（/list.txt），返回 200";
     const bool lines = what != "visits";
     const bool visits = what != "lines";
-    const bool first = batch.add(lines ? std::optional(LogLevel::Info) : std::nullopt, line,
+    const auto added = batch.add(lines ? std::optional(LogLevel::Info) : std::nullopt, line,
                                  visits ? std::optional<std::string_view>("list.txt") : std::nullopt);
-    if (first) sender.send(ServiceTraffic{shared});
+    if (added == TrafficBatch::Added::first) sender.send(ServiceTraffic{shared});
   }
 }
 

@@ -2,6 +2,7 @@
 // events, stopping while idle or busy, restarting on the same port.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -71,19 +72,41 @@ std::vector<std::string> take_all(TrafficBatch& batch) {
 }
 
 TEST(TrafficBatchTest, HandsOnRecordsInOrderAndAsksForAnEventOnlyWhenItStopsBeingEmpty) {
+  using Added = TrafficBatch::Added;
   TrafficBatch batch("列表");
-  EXPECT_TRUE(batch.add(LogLevel::Info, "a 200", std::string_view("a.txt")));
-  EXPECT_FALSE(batch.add(LogLevel::Warning, "b 404", std::nullopt));
-  EXPECT_FALSE(batch.add(std::nullopt, "", std::string_view("c.txt")));
+  EXPECT_EQ(batch.add(LogLevel::Info, "a 200", std::string_view("a.txt")), Added::first);
+  EXPECT_EQ(batch.add(LogLevel::Warning, "b 404", std::nullopt), Added::waiting);
+  EXPECT_EQ(batch.add(std::nullopt, "", std::string_view("c.txt")), Added::waiting);
   EXPECT_EQ(batch.waiting(), 4u);
   EXPECT_EQ(take_all(batch),
             (std::vector<std::string>{"line:0:a 200", "visit:a.txt", "line:3:b 404", "visit:c.txt"}));
   EXPECT_EQ(batch.waiting(), 0u);
   EXPECT_TRUE(take_all(batch).empty());
   // Empty again: the next record needs a new event.
-  EXPECT_FALSE(batch.add(std::nullopt, "", std::nullopt));
-  EXPECT_TRUE(batch.add(LogLevel::Info, "d 200", std::nullopt));
+  EXPECT_EQ(batch.add(std::nullopt, "", std::nullopt), Added::waiting);
+  EXPECT_EQ(batch.add(LogLevel::Info, "d 200", std::nullopt), Added::first);
   EXPECT_EQ(take_all(batch), (std::vector<std::string>{"line:0:d 200"}));
+}
+
+// The add that reaches kWakeRecords asks for the UI thread once, also when
+// its two records step over the mark; a batch taken and filled again asks again.
+TEST(TrafficBatchTest, AsksToWakeTheUiThreadOnceWhenItFillsUp) {
+  using Added = TrafficBatch::Added;
+  TrafficBatch batch("列表");
+  for (int round = 0; round < 2; ++round) {
+    // One record, then pairs: the last pair steps from one below the mark to one above it.
+    const std::size_t pairs = TrafficBatch::kWakeRecords / 2;
+    std::vector<Added> outcomes;
+    EXPECT_EQ(batch.add(LogLevel::Info, "x", std::nullopt), Added::first);
+    for (std::size_t i = 0; i < pairs; ++i) {
+      outcomes.push_back(batch.add(LogLevel::Info, "y", std::string_view("y.txt")));
+    }
+    for (std::size_t i = 0; i < pairs; ++i) {
+      EXPECT_EQ(outcomes[i], i + 1 == pairs ? Added::full : Added::waiting) << "pair " << i;
+    }
+    EXPECT_EQ(batch.add(LogLevel::Info, "z", std::nullopt), Added::waiting);
+    EXPECT_EQ(take_all(batch).size(), TrafficBatch::kWakeRecords + 2);
+  }
 }
 
 TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndStopped) {
@@ -131,6 +154,27 @@ TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndSto
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->label, "列表");
   EXPECT_EQ(stopped->serial, handle.serial);
+}
+
+// A flood of requests that the UI thread has not taken wakes it once, when
+// the batch fills, before the answer that filled it goes out.
+TEST_F(ServiceTest, AFullTrafficBatchWakesTheUiThread) {
+  std::atomic<int> wakes{0};
+  auto started = start_serving("列表", root_.path(), 0, channel_.sender(), [&wakes] { ++wakes; });
+  ASSERT_TRUE(started) << started.error();
+  ServerHandle handle = std::move(*started);
+  HttpClient client(handle.port);
+  const std::size_t requests = TrafficBatch::kWakeRecords / 2;  // a line and a visit each
+  for (std::size_t i = 0; i < requests; ++i) {
+    ASSERT_EQ(wakes.load(), 0) << "request " << i;
+    ASSERT_TRUE(client.send("GET /servers.txt HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(client.read_response());
+  }
+  EXPECT_EQ(wakes.load(), 1);
+  ASSERT_TRUE(client.send("GET /servers.txt HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(client.read_response());
+  EXPECT_EQ(wakes.load(), 1);
+  stop_service(handle);
 }
 
 TEST_F(ServiceTest, StopReturnsWhileConnectionsAreOpenAndThePortBindsAgainAtOnce) {

@@ -50,6 +50,9 @@ struct AppOptions {
   // Whether a port a site would get can be listened on now (a new site, the
   // operator's port for a site). Tests narrow it to the ports that are theirs.
   PortProbe is_port_free = port_is_free;
+  // Lines the activity log keeps. The window shows them in its panel; the
+  // console edition writes each line as it comes and keeps only a few.
+  std::size_t log_entries = ActivityLog::kMaxEntries;
 };
 
 // How the operator chose to close the main window.
@@ -188,6 +191,8 @@ class App {
   const AppState& state() const { return state_; }
 
  private:
+  // What a serving thread calls when its traffic batch fills up.
+  UiWake ui_wake();
   void apply_service_event(ServiceEvent& event, bool& visited);
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
@@ -249,7 +254,7 @@ class App {
   AppOptions options_;
   std::optional<std::string> config_warning_;
   AppState state_;
-  ActivityLog log_;
+  ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
 };
 
 }  // namespace qlws

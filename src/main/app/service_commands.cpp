@@ -23,13 +23,19 @@ bool is_running_now(const AppState& state, const std::string& label, std::uint64
 
 }  // namespace
 
+// The front end outlives the App, and the App stops every service before it
+// goes: the serving threads may call into it.
+UiWake App::ui_wake() {
+  return [&ui = ui_] { ui.wake_for_traffic(); };
+}
+
 void App::start_list_service() {
   const std::uint16_t port = state_.config.port;
   if (auto range = check_port_range(port); !range) {
     notice(dialogs_, range.error());
     return;
   }
-  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender());
+  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(), ui_wake());
   if (!handle) {
     set_service_state(false);
     notice(dialogs_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
@@ -55,7 +61,7 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
     return fail(std::move(text));
   }
   auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
-                              state_.service_events.sender());
+                              state_.service_events.sender(), ui_wake());
   if (!handle) {
     std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
     log_.append(LogLevel::Warning, text);

@@ -102,6 +102,11 @@ class Ui : public DialogPort, public LogView {
   // Called once at the end of every tick (a console flushes its output here).
   virtual void tick_done() {}
 
+  // A busy service has filled its traffic batch: run a tick soon rather than
+  // at the next timer, so that what waits for the UI thread stays small.
+  // Called on a serving thread.
+  virtual void wake_for_traffic() {}
+
   // Copies `text` when this front end can and says whether it did, so that
   // no "已复制" line claims a copy that did not happen. The window always can.
   virtual bool try_copy_to_clipboard(std::string_view text) {

@@ -73,10 +73,20 @@ void ConsoleUi::flush() {
     capture_->sink(capture_->pending);
     capture_->pending.clear();
   }
+  write_pending();
+}
+
+void ConsoleUi::write_pending() {
   if (pending_.empty()) return;
   out_ << pending_;
   out_.flush();
   pending_.clear();
+}
+
+// The main loop waits for input with a time limit and ticks after it; a
+// woken wait ends at once.
+void ConsoleUi::wake_for_traffic() {
+  if (input_) input_->wake();
 }
 
 void ConsoleUi::log_inserted(const LogRun& run) {
@@ -86,8 +96,15 @@ void ConsoleUi::log_inserted(const LogRun& run) {
   }
   if (!options_.colour) {
     append_without_carriage_returns(pending_, run.text);
-    return;
+  } else {
+    append_coloured(run);
   }
+  // A tick of a busy server writes tens of thousands of lines: they go out
+  // in pieces instead of gathering until the tick ends.
+  if (pending_.size() >= kOutputPiece) write_pending();
+}
+
+void ConsoleUi::append_coloured(const LogRun& run) {
   const std::string text = without_carriage_returns(run.text);
   // Colour each line separately so that a line break resets the terminal.
   std::size_t start = 0;

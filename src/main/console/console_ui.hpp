@@ -92,6 +92,7 @@ class ConsoleUi final : public Ui {
   void bring_to_front() override {}
   std::string hint_line() override;
   void tick_done() override { flush(); }
+  void wake_for_traffic() override;
   void log_inserted(const LogRun& run) override;
   void log_trimmed(std::size_t, std::size_t) override {}
 
@@ -112,6 +113,11 @@ class ConsoleUi final : public Ui {
   // `needs_terminal` the next line of a piped input counts as well.
   std::optional<std::string> read_answer(std::string_view prompt, bool needs_terminal = true);
   std::optional<LoginInput> login_from_request(std::string_view username);
+  void append_coloured(const LogRun& run);
+  void write_pending();
+
+  // Log output larger than this is written before the tick ends.
+  static constexpr std::size_t kOutputPiece = 64 * 1024;
 
   std::ostream& out_;
   std::shared_ptr<LineInput> input_;

@@ -25,6 +25,10 @@ namespace {
 
 constexpr const char* kLockFileName = ".quorlo_list_web_server.lock";
 
+// Each log line goes to stdout as it is written; the log keeps lines only for
+// a panel that shows them again, which this edition does not have.
+constexpr std::size_t kKeptLogLines = 200;
+
 std::string no_address_message(const AppPaths& paths) {
   return "未能获取公网 IP，且没有可用的服务器地址。请在 " +
          path_to_utf8(paths.program_dir / kConfigFileName) +
@@ -75,7 +79,9 @@ int serve() {
   auto input = LineInput::start_stdin();
   const ConsoleOptions options{stdout_is_terminal(), stdin_is_terminal()};
   ConsoleUi ui(std::cout, input, options, &stop_requested);
-  App app(ui, *paths, load_startup_config(*paths));
+  AppOptions app_options;
+  app_options.log_entries = kKeptLogLines;
+  App app(ui, *paths, load_startup_config(*paths), std::move(app_options));
   ui.set_waiting_tick([&app] { app.tick(); });
 
   const AddressOutcome outcome = app.resolve_host_address(options.interactive);

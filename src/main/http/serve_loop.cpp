@@ -24,18 +24,24 @@ class ServiceResponder final : public RequestResponder {
                                        context_.label, options, trace_);
     std::optional<std::string_view> visit;
     if (trace_.visited) visit = trace_.visit_path;
-    if (batch_->add(trace_.log_level, trace_.log_text, visit)) context_.events.send(ServiceTraffic{batch_});
+    report(batch_->add(trace_.log_level, trace_.log_text, visit));
     return answer;
   }
 
   void server_error(std::string text) override {
     // Through the batch too, so that it stays in order with the request lines.
-    if (batch_->add(LogLevel::Warning, "[" + context_.label + "] HTTP 错误：" + text, std::nullopt)) {
-      context_.events.send(ServiceTraffic{batch_});
-    }
+    report(batch_->add(LogLevel::Warning, "[" + context_.label + "] HTTP 错误：" + text, std::nullopt));
   }
 
  private:
+  void report(TrafficBatch::Added added) {
+    if (added == TrafficBatch::Added::first) {
+      context_.events.send(ServiceTraffic{batch_});
+    } else if (added == TrafficBatch::Added::full && context_.wake_ui) {
+      context_.wake_ui();
+    }
+  }
+
   const ServingContext& context_;
   const std::shared_ptr<TrafficBatch> batch_;
   HandlerMemory memory_;

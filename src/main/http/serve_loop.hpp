@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ struct ServingContext {
   std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<HttpServer> server;
   ServiceEventSender events;
+  // Asks the UI thread to take the traffic batch now (it filled up).
+  UiWake wake_ui;
 };
 
 // Serves until the server is stopped (see stop_service); a stop flag set

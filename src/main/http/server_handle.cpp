@@ -50,7 +50,7 @@ ServerHandle::~ServerHandle() {
 }
 
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
-                                   ServiceEventSender events) {
+                                   ServiceEventSender events, UiWake wake_ui) {
   auto server = bind_with_retry("0.0.0.0:" + std::to_string(port));
   if (!server) return fail(std::move(server.error()));
 
@@ -64,7 +64,7 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
   // returns: an exit right after a start still shows the started line.
   events.send(ServiceStarted{label, handle.port, handle.serial});
   ServingContext context{std::move(label), std::move(root), handle.port, handle.serial,
-                         handle.stop_flag, std::move(*server), std::move(events)};
+                         handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui)};
   try {
     handle.thread = std::thread([context = std::move(context)]() mutable {
       set_current_thread_name("http-" + context.label);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -47,5 +48,7 @@ struct ServiceTraffic {
 
 using ServiceEvent = std::variant<ServiceStarted, ServiceStopped, ServiceLogLine, ServiceVisit, ServiceTraffic>;
 using ServiceEventSender = Channel<ServiceEvent>::Sender;
+// Asks the UI thread to tick now rather than at its next timer; any thread.
+using UiWake = std::function<void()>;
 
 }  // namespace qlws

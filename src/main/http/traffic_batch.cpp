@@ -8,12 +8,16 @@ void TrafficBatch::Records::push(bool visit, LogLevel level, std::string_view by
   text.append(bytes);
 }
 
-bool TrafficBatch::add(std::optional<LogLevel> level, std::string_view line, std::optional<std::string_view> visit) {
+TrafficBatch::Added TrafficBatch::add(std::optional<LogLevel> level, std::string_view line,
+                                      std::optional<std::string_view> visit) {
   std::lock_guard lock(mutex_);
-  const bool was_empty = filling_.list.empty();
+  const std::size_t before = filling_.list.size();
   if (level) filling_.push(false, *level, line);
   if (visit) filling_.push(true, LogLevel::Info, *visit);
-  return was_empty && !filling_.list.empty();
+  const std::size_t after = filling_.list.size();
+  if (before == 0 && after > 0) return Added::first;
+  if (before < kWakeRecords && after >= kWakeRecords) return Added::full;
+  return Added::waiting;
 }
 
 std::size_t TrafficBatch::waiting() const {

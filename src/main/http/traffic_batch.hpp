@@ -8,8 +8,10 @@
 // event comes up. So a busy server queues one event per tick, not one per
 // request; the event stands in the channel where the first of its records
 // was made, before the run's ServiceStopped; and a record is in the batch
-// before its answer goes out. Both sides keep their buffers from one batch
-// to the next: a steady stream of requests allocates nothing.
+// before its answer goes out. When the batch fills up (kWakeRecords) the
+// serving thread asks the UI thread to tick at once, so a flood of requests
+// never piles up for a whole tick. Both sides keep their buffers from one
+// batch to the next: a steady stream of requests allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +36,20 @@ class TrafficBatch {
   // The service's label ("列表" or "网页:{site}"), the label of every visit.
   const std::string& label() const { return label_; }
 
+  // Records after which the UI thread is asked to take the batch now. About
+  // a thousand requests: some 100 KB, and a few milliseconds of a busy tick.
+  static constexpr std::size_t kWakeRecords = 2048;
+
+  // What the serving thread does after an add.
+  enum class Added {
+    waiting,  // nothing: the batch's event is queued already
+    first,    // the batch was empty: send its ServiceTraffic event
+    full,     // the batch just reached kWakeRecords: wake the UI thread
+  };
+
   // Serving thread: one request's log line (if any) and visit (if any), the
-  // line first. True when the batch was empty before: the caller then sends
-  // the batch's ServiceTraffic event.
-  bool add(std::optional<LogLevel> level, std::string_view line, std::optional<std::string_view> visit);
+  // line first.
+  Added add(std::optional<LogLevel> level, std::string_view line, std::optional<std::string_view> visit);
 
   // UI thread: takes every record added so far and hands each on in order,
   // a line to on_line(level, text), a visit to on_visit(path). Later records

@@ -253,6 +253,9 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       app_->tick();
       if (!tray_.added()) tray_.add_again();
       return 0;
+    case kTickNowMessage:
+      app_->tick();
+      return 0;
     case WM_DROPFILES:
       on_drop(reinterpret_cast<HDROP>(wparam));
       return 0;

@@ -25,6 +25,8 @@ namespace qlws::win {
 UINT show_window_message();
 // Asks the window to apply the log lines written since the last tick.
 inline constexpr UINT kFlushLogMessage = WM_APP + 2;
+// Asks for a tick before the timer's: a busy service filled its traffic batch.
+inline constexpr UINT kTickNowMessage = WM_APP + 3;
 inline constexpr UINT_PTR kRefreshTimer = 1;
 inline constexpr UINT kRefreshInterval = 300;
 

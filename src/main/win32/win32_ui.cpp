@@ -80,6 +80,12 @@ std::string Win32Ui::hint_line() { return "可直接将列表文件拖入窗口�
 
 void Win32Ui::tick_done() { window_.log_panel().flush(); }
 
+// On a serving thread: the window exists before any service starts, and
+// posting is safe from any thread.
+void Win32Ui::wake_for_traffic() {
+  if (HWND window = window_.handle()) PostMessageW(window, kTickNowMessage, 0, 0);
+}
+
 void Win32Ui::log_inserted(const LogRun& run) {
   // Lines written outside a tick (by a command) show once the command is done.
   if (window_.log_panel().inserted(run) && window_.handle()) {

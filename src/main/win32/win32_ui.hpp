@@ -52,6 +52,7 @@ class Win32Ui final : public Ui {
 
   std::string hint_line() override;
   void tick_done() override;
+  void wake_for_traffic() override;
   void log_inserted(const LogRun& run) override;
   // The panel keeps fewer lines than the log model and trims on its own.
   void log_trimmed(std::size_t, std::size_t) override {}
