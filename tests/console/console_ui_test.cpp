@@ -59,6 +59,26 @@ TEST(ConsoleUi, LogLinesColouredOnlyOnATerminal) {
             "\x1b[38;2;0;140;0msecond\x1b[0m\n");
 }
 
+// A busy tick logs tens of thousands of lines: they are written as they
+// gather, in order and whole, not held until the tick ends.
+TEST(ConsoleUi, ManyLogLinesGoOutBeforeTheTickEnds) {
+  for (const bool colour : {false, true}) {
+    std::ostringstream out;
+    ConsoleUi ui(out, nullptr, {colour, false});
+    const std::string line(99, 'x');
+    for (int i = 0; i < 2000; ++i) ui.log_inserted({line + "\r\n", kLogBlue, false});
+    const std::size_t before_flush = out.str().size();
+    EXPECT_GT(before_flush, 64u * 1024) << colour;
+    ui.flush();
+    const std::string shown = out.str();
+    EXPECT_GT(shown.size(), before_flush) << colour;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = shown.find(line, at)) != std::string::npos; at += line.size()) ++lines;
+    EXPECT_EQ(lines, 2000u) << colour;
+    EXPECT_EQ(shown.back(), '\n') << colour;
+  }
+}
+
 // Every CR LF and every lone CR of a log line becomes one LF on the console.
 TEST(ConsoleUi, LogLineBreaksBecomeLineFeeds) {
   const struct {

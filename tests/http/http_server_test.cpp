@@ -62,6 +62,31 @@ TEST_F(ServingTest, AnswersPipelinedRequestsInOrder) {
   }
 }
 
+// Answers from memory that the socket cannot take at once: forty of a file
+// small enough to be kept in memory, asked for in one go by a client that
+// waits before it reads, so the server meets a full socket. Each answer
+// arrives whole and in order.
+TEST_F(ServingTest, AnswersFromMemoryThatFillTheSocketArriveWholeAndInOrder) {
+  std::string body(200 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 977) % 26);
+  write_file(temp_ / "mid.css", body);
+  constexpr int kAnswers = 40;  // 8 MB: more than the socket's buffers hold
+  std::string requests;
+  for (int i = 0; i < kAnswers; ++i) requests += get_request("/mid.css");
+  HttpClient client(port_);
+  ASSERT_TRUE(client.send(requests + get_request("/a.txt")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < kAnswers; ++i) {
+    auto answer = client.read_response();
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200) << i;
+    ASSERT_TRUE(answer->body == body) << i << ": " << answer->body.size() << " bytes";
+  }
+  auto last = client.read_response();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->body, "alpha");
+}
+
 TEST_F(ServingTest, ARequestBodyIsSkippedBeforeThePipelinedNextRequest) {
   HttpClient client(port_);
   // A body that looks like a request must not be taken for one.

@@ -144,7 +144,10 @@ void Session::start_answer() {
   }
 }
 
-// The header and an in-memory body in one gathered write.
+// The header and an in-memory body in one gathered write. The socket is
+// non-blocking: an answer that fits its buffer, as nearly every one does,
+// goes out at once and the next request is read without a round through
+// the event loop; the rest of a larger one is written as the socket drains.
 void Session::write_memory_body() {
   std::size_t count = 0;
   pieces_[count++] = net::buffer(header_);
@@ -153,11 +156,28 @@ void Session::write_memory_body() {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(body.size(), answer_.content_length));
     if (size > 0) pieces_[count++] = net::buffer(body.data(), size);
   }
-  net::async_write(socket_, std::span(pieces_.data(), count),
-                   [self = shared_from_this()](const error_code& ec, std::size_t) {
+  const std::span pieces(pieces_.data(), count);
+  error_code ec;
+  std::size_t sent = socket_.write_some(pieces, ec);
+  if (ec == net::error::would_block || ec == net::error::try_again) {
+    sent = 0;
+  } else if (ec) {
+    close();  // the client is gone; nothing to report
+    return;
+  }
+  if (sent == net::buffer_size(pieces)) {
+    finish_answer();
+    return;
+  }
+  // Drops what went out: the first pieces whole, then the start of the next.
+  std::size_t first = 0;
+  while (sent >= pieces_[first].size()) sent -= pieces_[first++].size();
+  pieces_[first] += sent;
+  net::async_write(socket_, std::span(pieces_.data() + first, count - first),
+                   [self = shared_from_this()](const error_code& write_ec, std::size_t) {
                      if (self->closed_) return;
-                     if (ec) {
-                       self->close();  // the client is gone; nothing to report
+                     if (write_ec) {
+                       self->close();
                        return;
                      }
                      self->finish_answer();
