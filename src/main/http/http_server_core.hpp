@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuse(unsigned status);
   void start_answer();
   void write_memory_body();
+  void write_rest(std::span<const net::const_buffer> pieces);
   void send_file_body();  // platform-specific (posix/, win32/)
   void copy_file_piece();  // Windows
   void finish_answer();
@@ -142,6 +144,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   std::uint16_t port() const { return port_; }
   std::size_t max_connections() const { return max_connections_; }
   bool copy_file_bodies() const { return copy_file_bodies_; }
+  std::size_t connection_count() const { return sessions_.size(); }  // serving thread
 
   // Serving thread only.
   RequestResponder& responder() { return *responder_; }

@@ -144,10 +144,14 @@ void Session::start_answer() {
   }
 }
 
-// The header and an in-memory body in one gathered write. The socket is
-// non-blocking: an answer that fits its buffer, as nearly every one does,
-// goes out at once and the next request is read without a round through
-// the event loop; the rest of a larger one is written as the socket drains.
+// The header and an in-memory body in one gathered write. A lone connection
+// writes on the non-blocking socket at once: an answer that fits its buffer,
+// as nearly every one does, goes out and the next request is read without a
+// turn of the event loop; the rest of a larger one is written as the socket
+// drains. With other connections open, the write's completion takes its turn
+// after theirs, by when the client's next request has usually arrived: read
+// right after the answer, it would nearly always find nothing yet, a system
+// call per request.
 void Session::write_memory_body() {
   std::size_t count = 0;
   pieces_[count++] = net::buffer(header_);
@@ -157,6 +161,10 @@ void Session::write_memory_body() {
     if (size > 0) pieces_[count++] = net::buffer(body.data(), size);
   }
   const std::span pieces(pieces_.data(), count);
+  if (core_.connection_count() > 1) {
+    write_rest(pieces);
+    return;
+  }
   error_code ec;
   std::size_t sent = socket_.write_some(pieces, ec);
   if (ec == net::error::would_block || ec == net::error::try_again) {
@@ -173,15 +181,18 @@ void Session::write_memory_body() {
   std::size_t first = 0;
   while (sent >= pieces_[first].size()) sent -= pieces_[first++].size();
   pieces_[first] += sent;
-  net::async_write(socket_, std::span(pieces_.data() + first, count - first),
-                   [self = shared_from_this()](const error_code& write_ec, std::size_t) {
-                     if (self->closed_) return;
-                     if (write_ec) {
-                       self->close();
-                       return;
-                     }
-                     self->finish_answer();
-                   });
+  write_rest(std::span(pieces_.data() + first, count - first));
+}
+
+void Session::write_rest(std::span<const net::const_buffer> pieces) {
+  net::async_write(socket_, pieces, [self = shared_from_this()](const error_code& ec, std::size_t) {
+    if (self->closed_) return;
+    if (ec) {
+      self->close();  // the client is gone; nothing to report
+      return;
+    }
+    self->finish_answer();
+  });
 }
 
 void Session::finish_answer() {
