@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "common/product.hpp"
 #include "window/win32/window_fixture.hpp"
@@ -62,6 +63,27 @@ TEST_F(WindowTest, CloseChoiceMinimiseAndTheTrayIcon) {
   EXPECT_EQ(win::run_message_loop(), 0);
   EXPECT_TRUE(app().exiting());
   EXPECT_FALSE(app().state().list_slot.has_value());
+}
+
+// A serving thread whose traffic batch filled up asks for a tick: the window
+// posts itself a message, and that message applies what is queued without
+// waiting for the timer.
+TEST_F(WindowTest, AWakeForTrafficTicksBeforeTheTimer) {
+  win::WindowProgram& program = start();
+  KillTimer(main(), win::kRefreshTimer);  // only the wake may tick now
+  const auto visits = [this] {
+    const auto& counts = app().state().config.visit_counts;
+    const auto found = counts.find("a.txt");
+    return found == counts.end() ? std::uint64_t{0} : found->second;
+  };
+  const std::uint64_t before = visits();
+  app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+  std::thread([&ui = program.ui()] { ui.wake_for_traffic(); }).join();
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, main(), win::kTickNowMessage, win::kTickNowMessage, PM_REMOVE));
+  EXPECT_EQ(visits(), before);
+  DispatchMessageW(&message);
+  EXPECT_EQ(visits(), before + 1);
 }
 
 // Windows ends the process once WM_ENDSESSION returns: the program exits
