@@ -57,7 +57,7 @@ int wmain(int argc, wchar_t** argv) {
   options.autostart = AutostartPort{[] { return true; }, [](bool) { return Status{}; }};
   win::WindowProgram program(*paths, load_startup_config(*paths), options);
   if (!program.start()) return 1;
-  program.app().log().append(LogLevel::Info, "[列表] 198.51.100.23 servers.txt /servers.txt 200");
+  program.app().log().append(LogLevel::Info, "[列表] 198.51.100.23:52110 请求 servers.txt（/servers.txt），返回 200");
   program.app().log().append(LogLevel::Info, "已导入 2 个文件到列表目录");
   program.app().log().append(LogLevel::Warning, "站点「测试」启动失败：端口 9590 已被占用");
   program.app().refresh_views();
