@@ -62,7 +62,7 @@ int wmain(int argc, wchar_t** argv) {
   auto paths = prepare_directories(dir);
   if (!paths) return 1;
   AppOptions options;
-  options.discover_address = [] { return std::optional<std::string>("203.0.113.7"); };
+  options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.7"); };
   win::WindowProgram program(*paths, load_startup_config(*paths), options);
   if (!program.start()) return 1;
   // The bench runs the ticks itself, to time each one.

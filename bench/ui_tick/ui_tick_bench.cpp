@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
   // The clock of the visit counts' save interval: the real one when paced.
   Clock::time_point bench_now = Clock::now();
   AppOptions options;
-  options.discover_address = [] { return std::optional<std::string>("203.0.113.7"); };
+  options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.7"); };
   if (!paced) options.steady_now = [&bench_now] { return bench_now; };
 
   ConsoleUi ui(log_file, nullptr, ConsoleOptions{false, false});
   App app(ui, *paths, load_startup_config(*paths), options);
-  app.write_startup_lines(AddressOutcome::Discovered);
+  app.write_startup_lines();
   app.refresh_views();
   app.tick();
 

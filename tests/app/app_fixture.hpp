@@ -1,6 +1,6 @@
 // An App over a temporary program directory with a scripted FakeUi, for tests
-// of the commands. The public address is found without asking anyone, and
-// the sites get ports of this test program's own.
+// of the commands. The public address is found before the test begins,
+// without asking anyone, and the sites get ports of this test program's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "common/paths.hpp"
 #include "main/app/app.hpp"
 #include "main/app/startup.hpp"
+#include "support/app_ticks.hpp"
 #include "support/fake_ui.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
@@ -35,13 +36,15 @@ class AppFixture : public ::testing::Test {
     paths_ = *made;
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     AppOptions options;
-    options.discover_address = [this] { return discovered_; };
+    options.discover_address = [this](HttpCancel&) { return discovered_; };
+    options.address_retry_interval = address_retry_;
+    options.address_recheck_interval = address_recheck_;
     options.autostart = autostart_;
     options.check_update = check_update_;
     if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
-    EXPECT_EQ(app_->resolve_host_address(true), AddressOutcome::Discovered);
+    if (discovered_) EXPECT_TRUE(discover_address_now(*app_));
     return *app_;
   }
 
@@ -53,7 +56,10 @@ class AppFixture : public ::testing::Test {
   TempDir dir_;
   AppPaths paths_;
   FakeUi ui_;
+  // What the public address services answer; make_app waits for it.
   std::optional<std::string> discovered_ = std::string("203.0.113.9");
+  std::chrono::milliseconds address_retry_ = kAddressRetryInterval;
+  std::chrono::milliseconds address_recheck_ = kAddressRecheckInterval;
   std::optional<AutostartPort> autostart_;  // the window program's; none by default
   std::function<void(DialogPort&)> check_update_;
   // The clock of the visit counts' save interval: the real one unless a test

@@ -235,7 +235,7 @@ TEST_F(CloudSession, SyncWithFailuresLogsTheSummaryAndFiveLines) {
 TEST_F(CloudSession, StartUpResumesTheStoredSession) {
   App& app = make_app(cloud_config(true));
   write_file(list_file("一区.txt"), "[一区]\n");
-  app.write_startup_lines(AddressOutcome::Discovered);
+  app.write_startup_lines();
   EXPECT_EQ(ui_.login_buttons, Strings{"已登录"});
   const Strings lines = ui_.line_texts();
   const auto cloud_line = std::ranges::find(lines, "云端模式：已登录（测试账号）");

@@ -256,7 +256,7 @@ TEST_F(WindowCommands, AutostartBox) {
 TEST_F(WindowCommands, StartupLineReadsTheRunValue) {
   autostart_ = AutostartPort{[] { return true; }, [](bool) { return Status{}; }};
   App& app = make_app();
-  app.write_startup_lines(AddressOutcome::Discovered);
+  app.write_startup_lines();
   const auto lines = ui_.line_texts();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], "开机自动运行&闪退崩溃自动启动：已开启");

@@ -103,14 +103,32 @@ TEST_F(ConsoleProgram, ASecondCopyInTheSameDirectoryRefusesToRun) {
   EXPECT_EQ(first->wait(15s), 0);
 }
 
-TEST_F(ConsoleProgram, WithoutAnyAddressItExplainsAndFails) {
-  const auto program = install("");
-  auto child = ChildProcess::start(program);
-  const auto status = child->wait(60s);
+// Nothing stored, no public address and nobody to ask: the program serves
+// all the same, says which address it shows and what to do about it.
+TEST_F(ConsoleProgram, WithoutAnyAddressOrTerminalItServesAndWarns) {
+  const std::uint16_t port = free_service_port();
+  const auto program = install("\"port\": " + std::to_string(port));
+  write_file(dir_ / "列表目录/servers.txt", "server=1");
+  auto child = ChildProcess::start(program, {{}, {}, ChildInput::Null});
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
+  EXPECT_EQ(http_get(port, "/servers.txt").status, 200);
+  ASSERT_TRUE(child->wait_for_output("[警告] 未能获取公网 IP，也没有可用的服务器 IP：服务照常运行", 20s))
+      << child->output();
   const std::string output = child->output();
-  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("正在获取公网 IP，获取到之前显示和复制的地址暂用 127.0.0.1"), std::string::npos) << output;
+  EXPECT_NE(output.find("[列表] HTTP 已启动 http://127.0.0.1:" + std::to_string(port)), std::string::npos) << output;
   EXPECT_NE(output.find("server_ip"), std::string::npos) << output;
   EXPECT_NE(output.find("config.json"), std::string::npos) << output;
+  EXPECT_EQ(output.find("【填写服务器 IP】"), std::string::npos) << output;
+  EXPECT_FALSE(child->wait(1s).has_value()) << "it keeps running";
+  EXPECT_EQ(http_get(port, "/servers.txt").status, 200);
+#ifdef _WIN32
+  child->kill();
+  child->wait(15s);
+#else
+  child->request_stop();
+  EXPECT_EQ(child->wait(15s), 0);
+#endif
 }
 
 TEST_F(ConsoleProgram, DirectoriesThatCannotBeCreatedEndTheStart) {
@@ -150,15 +168,19 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "列表目录"));
 }
 
-// A service manager's stdin is the null device: that is no terminal, and the
-// stored address stands in for the question nobody could answer.
+// A service manager's stdin is the null device: that is no terminal. With no
+// network and a stored address it serves at once, on that address, and asks
+// nothing.
 TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
   const std::uint16_t port = free_service_port();
   const auto program = install("\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\"");
   auto child = ChildProcess::start(program, {{}, {}, ChildInput::Null});
-  ASSERT_TRUE(child->wait_for_output("（列表服务）", 60s)) << child->output();
+  ASSERT_TRUE(child->wait_for_output("[列表] HTTP 已启动 http://198.51.100.7:" + std::to_string(port), 60s))
+      << child->output();
   EXPECT_EQ(http_get(port, "/favicon.ico").status, 200);
+  EXPECT_TRUE(child->wait_for_output("未能获取公网 IP，当前使用手填服务器地址：198.51.100.7", 20s)) << child->output();
   EXPECT_EQ(child->output().find("【填写服务器 IP】"), std::string::npos) << child->output();
+  EXPECT_EQ(child->output().find("[警告]"), std::string::npos) << child->output();
   child->kill();
   child->wait(15s);
 }

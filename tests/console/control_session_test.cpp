@@ -11,6 +11,7 @@
 #include "settings/stored_token.hpp"
 #include "main/console/control/control_session.hpp"
 #include "platform/secret_store.hpp"
+#include "support/app_ticks.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -36,10 +37,10 @@ class ControlSession : public ::testing::Test {
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     ui_ = std::make_unique<ConsoleUi>(out_, input_, ConsoleOptions{false, terminal});
     AppOptions options;
-    options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
+    options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.9"); };
     options.is_port_free = test::slice_port_probe();
     app_ = std::make_unique<App>(*ui_, paths_, load_config(paths_.program_dir), options);
-    EXPECT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
+    EXPECT_TRUE(test::discover_address_now(*app_));
     app_->refresh_views();
     commands_ = std::make_unique<ConsoleCommands>(*app_, *ui_);
   }

@@ -11,6 +11,7 @@
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
 #include "main/sites/site_registry.hpp"
+#include "support/app_ticks.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,10 +27,10 @@ class ConsoleFileCommands : public ::testing::Test {
   ConsoleFileCommands() : paths_(*prepare_directories(dir_.path())) {
     write_file(list_file("a.txt"), "A");
     AppOptions options;
-    options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
+    options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.9"); };
     options.is_port_free = test::slice_port_probe();
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
-    EXPECT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
+    EXPECT_TRUE(test::discover_address_now(*app_));
     app_->refresh_views();
     commands_ = std::make_unique<ConsoleCommands>(*app_, ui_);
   }

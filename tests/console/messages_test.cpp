@@ -11,6 +11,7 @@
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
 #include "main/http/http_server.hpp"
+#include "support/app_ticks.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,10 +26,10 @@ class ConsoleMessages : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"a.txt", "南区/一区.txt", "北区/一区.txt"}) write_file(list_file(name), "list");
     AppOptions options;
-    options.discover_address = [] { return std::optional<std::string>("203.0.113.9"); };
+    options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.9"); };
     options.is_port_free = test::slice_port_probe();
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
-    ASSERT_EQ(app_->resolve_host_address(false), AddressOutcome::Discovered);
+    ASSERT_TRUE(test::discover_address_now(*app_));
     app_->refresh_views();
     commands_ = std::make_unique<ConsoleCommands>(*app_, ui_);
   }

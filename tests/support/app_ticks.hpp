@@ -23,4 +23,12 @@ inline bool tick_until(App& app, const std::function<bool()>& done,
   }
 }
 
+// Starts public address discovery as a front end does once its services
+// are up, and ticks until the App uses the address that its discover option
+// gives; false when that did not happen within `limit`.
+inline bool discover_address_now(App& app, std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+  app.start_address_discovery(false);
+  return tick_until(app, [&] { return app.address_source() == AddressSource::Discovered; }, limit);
+}
+
 }  // namespace qlws::test

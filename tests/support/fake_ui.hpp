@@ -58,6 +58,8 @@ class FakeUi : public Ui {
   std::vector<ViewMode> views;
   int brought_to_front = 0;
   int shown = 0, hidden_to_tray = 0, exits = 0;
+  bool hidden = false;  // the window is in the notification area
+  std::vector<std::pair<std::string, std::string>> balloons;  // title, text
   std::vector<bool> autostart_boxes;
 
   // Every complete log line so far.
@@ -86,8 +88,18 @@ class FakeUi : public Ui {
   void open_in_explorer(const std::filesystem::path& folder) override;
   void bring_to_front() override { ++brought_to_front; }
   std::string hint_line() override { return hint; }
-  void show_main_window() override { ++shown; }
-  void hide_to_tray() override { ++hidden_to_tray; }
+  void show_main_window() override {
+    ++shown;
+    hidden = false;
+  }
+  void hide_to_tray() override {
+    ++hidden_to_tray;
+    hidden = true;
+  }
+  bool window_hidden() const override { return hidden; }
+  void show_tray_balloon(std::string_view title, std::string_view text) override {
+    balloons.emplace_back(std::string(title), std::string(text));
+  }
   void set_autostart_box(bool checked) override { autostart_boxes.push_back(checked); }
   void program_exiting() override { ++exits; }
   void log_inserted(const LogRun& run) override { runs.push_back(run); }

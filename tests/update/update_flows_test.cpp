@@ -1,4 +1,5 @@
-// The two update flows: at start-up (before the window) and from the tray.
+// What follows an update check: the offer of what the check at start-up
+// found, and the tray's check with its lines and dialogs.
 #include <gtest/gtest.h>
 
 #include "main/update/update_flows.hpp"
@@ -38,29 +39,25 @@ class UpdateFlowsTest : public ::testing::Test {
   int checks_ = 0;
 };
 
-TEST_F(UpdateFlowsTest, AtStart) {
-  auto f = flows(false);
-  EXPECT_EQ(f.check_at_start(), UpdateOutcome::Declined);
-  EXPECT_TRUE(ui_.dialogs.empty()) << "up to date shows nothing";
-
-  result_ = UpdateCheckFailed{"更新获取失败：请求 https://h/m 超时"};
-  f.check_at_start();
-  ASSERT_EQ(ui_.dialogs.size(), 1u);
-  const TaskDialog& d = ui_.dialogs[0];
-  EXPECT_EQ(d.title, "检查更新");
-  EXPECT_EQ(d.instruction, "");
-  EXPECT_EQ(d.content, "更新获取失败：请求 https://h/m 超时\n\n将继续启动程序。");
-  EXPECT_EQ(d.icon, DialogIcon::Warning);
-  ASSERT_EQ(d.buttons.size(), 1u);
-  EXPECT_EQ(d.buttons[0].text, "确定");
-  EXPECT_FALSE(d.owned);
-
-  result_ = available("1.9.1");
+// An update that the check at start-up found: the offer owned by the main
+// window, nothing asked again, nothing logged here (the App has said it).
+TEST_F(UpdateFlowsTest, OfferOfWhatTheCheckAtStartFound) {
+  auto f = flows(true);
   ui_.answers.push_back(FakeUi::Button{101});
-  EXPECT_EQ(f.check_at_start(), UpdateOutcome::Declined);
-  EXPECT_EQ(ui_.dialogs.back().instruction, "发现新版本 V1.9");
-  EXPECT_FALSE(ui_.dialogs.back().owned);
-  EXPECT_TRUE(ui_.line_texts().empty()) << "nothing is logged before the window exists";
+  EXPECT_EQ(f.offer(std::get<UpdateAvailable>(available("1.9.1")).info), UpdateOutcome::Declined);
+  ASSERT_EQ(ui_.dialogs.size(), 1u);
+  EXPECT_EQ(ui_.dialogs[0].title, "检查更新");
+  EXPECT_EQ(ui_.dialogs[0].instruction, "发现新版本 V1.9");
+  EXPECT_TRUE(ui_.dialogs[0].owned);
+  EXPECT_EQ(checks_, 0);
+  EXPECT_TRUE(ui_.line_texts().empty());
+
+  // While the offer is open the tray's check does nothing.
+  ui_.answers.push_back(FakeUi::Button{101});
+  ui_.during_dialog = [&] { f.check_on_request(log_); };
+  f.offer(std::get<UpdateAvailable>(available("1.9.1")).info);
+  EXPECT_EQ(checks_, 0);
+  EXPECT_EQ(ui_.dialogs.size(), 2u);
 }
 
 TEST_F(UpdateFlowsTest, OnRequest) {

@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv) {
   (void)save_config(config, paths->program_dir);
 
   AppOptions options;
-  options.discover_address = [] { return std::optional<std::string>("203.0.113.7"); };
+  options.discover_address = [](HttpCancel&) { return std::optional<std::string>("203.0.113.7"); };
   options.autostart = AutostartPort{[] { return true; }, [](bool) { return Status{}; }};
   win::WindowProgram program(*paths, load_startup_config(*paths), options);
   if (!program.start()) return 1;

@@ -50,10 +50,12 @@ std::optional<std::uint8_t> parse_octet(std::string_view part) {
 }
 
 // The address a service answered, if its answer is a usable one.
-std::optional<std::string> ask_service(std::string_view service, std::chrono::milliseconds limit) {
+std::optional<std::string> ask_service(std::string_view service, std::chrono::milliseconds limit,
+                                       HttpCancel* cancel) {
   HttpRequest request;
   request.url = std::string(service);
   request.time_limit = limit;
+  request.cancel = cancel;
   const auto answer = http_fetch(request, kAnswerBytes);
   if (!answer || !is_valid_utf8(answer->body)) return std::nullopt;
   const std::string_view text = trim_white_space(answer->body);
@@ -90,9 +92,10 @@ bool is_public_ipv4(const Ipv4Address& address) {
 }
 
 std::optional<std::string> discover_public_address(std::span<const std::string_view> services,
-                                                   std::chrono::milliseconds per_request) {
+                                                   std::chrono::milliseconds per_request, HttpCancel* cancel) {
   for (const auto service : services) {
-    if (auto address = ask_service(service, per_request)) return address;
+    if (cancel && cancel->cancelled()) break;
+    if (auto address = ask_service(service, per_request, cancel)) return address;
   }
   return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // The machine's public IPv4 address: asked of public what-is-my-address
-// services at start, or typed in by the operator when none of them gives a
-// usable answer. The rules for what counts as an address live here; the dialog
+// services (in the background, see address_watch.hpp), or typed in by the
+// operator when none of them gives a usable answer. The rules for what counts as an address live here; the dialog
 // and the log lines are built on top of them by the start-up code.
 #pragma once
 
@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/https_client.hpp"
 
 namespace qlws {
 
@@ -31,10 +33,11 @@ inline constexpr std::chrono::milliseconds kAddressRequestLimit{4000};
 // Asks the services in order (GET, no header of its own, each request limited
 // to `per_request`) and returns the first answer whose first 256 bytes, as
 // UTF-8 with surrounding white space trimmed, are a public dotted-quad address.
-// Blocks the calling thread for up to one limit per service.
+// Blocks the calling thread for up to one limit per service; `cancel`, when
+// given, ends the request in progress and skips the rest.
 std::optional<std::string> discover_public_address(
     std::span<const std::string_view> services,
-    std::chrono::milliseconds per_request = kAddressRequestLimit);
+    std::chrono::milliseconds per_request = kAddressRequestLimit, HttpCancel* cancel = nullptr);
 
 
 // An address the operator typed in: surrounding white space is trimmed; it must

@@ -5,7 +5,6 @@
 #include "cloud/client/cloud_settings.hpp"
 #include "common/background_work.hpp"
 #include "common/paths.hpp"
-#include "main/address/ask_server_address.hpp"
 #include "main/address/public_address.hpp"
 #include "main/session/login_state.hpp"
 
@@ -16,11 +15,18 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
   state_.paths = std::move(paths);
   state_.config = std::move(config);
   if (!options_.discover_address) {
-    options_.discover_address = [this] {
-      const std::vector<std::string>& services = state_.config.address_services;
+    // The worker gets its own copy of the services.
+    options_.discover_address = [services = state_.config.address_services](HttpCancel& cancel) {
       const std::vector<std::string_view> views(services.begin(), services.end());
-      return discover_public_address(views);
+      return discover_public_address(views, kAddressRequestLimit, &cancel);
     };
+  }
+  // Until discovery answers: the address the operator gave last time.
+  if (auto stored = validate_typed_server_address(state_.config.server_ip)) {
+    state_.host_address = *stored;
+    address_.source = AddressSource::Stored;
+  } else {
+    state_.host_address = std::string(kProvisionalHostAddress);
   }
   log_.set_view(&ui_);
   // Warnings of saves on any thread (the token could not be protected) reach
@@ -36,6 +42,9 @@ App::App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options)
 }
 
 App::~App() {
+  // Their requests are cancelled now and end while the rest stops.
+  update_check_.reset();
+  address_watch_.reset();
   set_secret_warning_handler(nullptr);
   stop_all_services(false);
   finish_cloud_work();
@@ -58,38 +67,25 @@ void App::settle_for_hand_over() {
   tick();
 }
 
-AddressOutcome App::resolve_host_address(bool interactive) {
-  if (auto found = options_.discover_address()) {
-    state_.host_address = *found;
-    return AddressOutcome::Discovered;
-  }
-  if (!interactive) {
-    // Nobody to ask: a valid stored address stands in for the dialog's answer.
-    auto stored = validate_typed_server_address(state_.config.server_ip);
-    if (!stored) return AddressOutcome::Unavailable;
-    if (*stored != state_.config.server_ip) {
-      state_.config.server_ip = *stored;
-      (void)save_config(state_.config, state_.paths.program_dir);
-    }
-    state_.host_address = *stored;
-    return AddressOutcome::Typed;
-  }
-  auto typed = ask_server_address(dialogs_, state_.config, state_.paths.program_dir);
-  if (!typed) return AddressOutcome::Cancelled;
-  state_.host_address = *typed;
-  return AddressOutcome::Typed;
-}
-
-void App::write_startup_lines(AddressOutcome outcome) {
+void App::write_startup_lines() {
   update_login_controls();
   log_.write_welcome();
   write_config_warning();
   log_.append(LogLevel::Progress, ui_.hint_line());
-  if (outcome == AddressOutcome::Discovered) {
-    log_.append(LogLevel::Progress, "本机地址（外网）：" + state_.host_address);
-  } else {
-    log_.append(LogLevel::Progress, "未能获取公网 IP，当前使用手填服务器地址：" + state_.host_address);
-    log_.append(LogLevel::Progress, "请确认填写的是当前服务器可访问的 IP，并检查端口及防火墙。");
+  switch (address_.source) {
+    case AddressSource::Discovered:
+      log_.append(LogLevel::Progress, "本机地址（外网）：" + state_.host_address);
+      break;
+    case AddressSource::Typed:
+      write_typed_address_lines();
+      break;
+    case AddressSource::Stored:
+      log_.append(LogLevel::Progress, "正在获取公网 IP，获取到之前暂用已保存的服务器 IP：" + state_.host_address);
+      break;
+    case AddressSource::Provisional:
+      log_.append(LogLevel::Progress,
+                  "正在获取公网 IP，获取到之前显示和复制的地址暂用 " + state_.host_address);
+      break;
   }
   if (options_.autostart) {
     log_.append(LogLevel::Status, autostart_enabled()
@@ -107,6 +103,7 @@ void App::write_startup_lines(AddressOutcome outcome) {
   }
   log_.append(LogLevel::Progress,
               "本地网页站点目录：" + path_to_utf8(state_.paths.web_dir) + "（每个子文件夹为一个站点）");
+  startup_lines_written_ = true;
 }
 
 bool App::save_settings() {
@@ -163,6 +160,7 @@ void App::tick() {
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.
   while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);
+  poll_background_checks();
   ui_.tick_done();
 }
 

@@ -14,11 +14,14 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "main/address/address_watch.hpp"
 #include "main/app/app_state.hpp"
 #include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
 #include "main/log/activity_log.hpp"
 #include "main/sites/port_allocation.hpp"
+#include "main/update/background_update_check.hpp"
+#include "main/update/update_info.hpp"
 
 namespace qlws {
 
@@ -31,19 +34,31 @@ struct AutostartPort {
 inline constexpr std::chrono::milliseconds kVisitSaveInterval = std::chrono::seconds(10);
 
 struct AppOptions {
-  // Asks the public address services; empty when none answered usefully.
-  std::function<std::optional<std::string>()> discover_address;
+  // Asks the public address services, on a worker thread (`cancel` ends it
+  // early at exit); empty when none answered usefully. By default the
+  // services of the settings' address_services.
+  std::function<std::optional<std::string>(HttpCancel& cancel)> discover_address;
+  // How soon discovery runs again after a run that found nothing, and after
+  // one that found the address (to notice a change). On steady_now's clock.
+  std::chrono::milliseconds address_retry_interval = kAddressRetryInterval;
+  std::chrono::milliseconds address_recheck_interval = kAddressRecheckInterval;
   // Only the window program has it; without it no autostart line is written.
   std::optional<AutostartPort> autostart;
   // The update check on request (tray menu "检查更新"), dialogs owned by the
   // main window.
   std::function<void(DialogPort&)> check_update;
+  // The update check at start-up (the window program's): run on a worker
+  // thread by start_update_check(); an available update goes to
+  // `offer_update` on the tick, with dialogs owned by the main window.
+  BackgroundUpdateChecker check_update_at_start;
+  std::function<void(DialogPort&, const UpdateInfo&)> offer_update;
   // When only visit counts changed, config.json is written at most this
   // often: a busy server counts visits on every tick, and each save flushes
   // the file to the disk. Any other change saves at once, and so does
   // stopping the services and the exit.
   std::chrono::milliseconds visit_save_interval = kVisitSaveInterval;
-  // The clock of that interval (a test may set its own).
+  // The clock of that interval and of address discovery's (a test may set
+  // its own).
   std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
     return std::chrono::steady_clock::now();
   };
@@ -58,12 +73,16 @@ struct AppOptions {
 // How the operator chose to close the main window.
 enum class CloseChoice { Exit, ToTray, Cancel };
 
-enum class AddressOutcome {
+// Where host_address comes from.
+enum class AddressSource {
+  Provisional,  // nothing known yet: kProvisionalHostAddress
+  Stored,       // the settings' server_ip, until discovery answers
   Discovered,   // a public address service answered
-  Typed,        // the operator's address (typed now, or server_ip without a terminal)
-  Cancelled,    // the operator cancelled the address dialog: exit quietly
-  Unavailable,  // no address and nobody to ask
+  Typed,        // the operator typed it in during this run
 };
+
+// The address shown while neither discovery nor the settings give one.
+inline constexpr std::string_view kProvisionalHostAddress = "127.0.0.1";
 
 class App {
  public:
@@ -75,14 +94,23 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Start-up, in this order.
-  AddressOutcome resolve_host_address(bool interactive);
-  void write_startup_lines(AddressOutcome outcome);
-  // The start-up warning about config.json, if any and not yet written. For
-  // a start that ends before write_startup_lines (no address).
-  void write_config_warning();
+  // Start-up, in this order. Until discovery answers, host_address is the
+  // settings' server_ip when that is a valid address, else
+  // kProvisionalHostAddress; the start-up lines say which.
+  void write_startup_lines();
   void start_list_service();
   void refresh_views();
+  // Once the services are up: public address discovery in the background
+  // (again and again, see address_watch.hpp), and the update check when the
+  // front end has one. Their outcomes are applied on the tick. When
+  // discovery fails and no server_ip is stored, the operator is asked for
+  // the address if `can_ask` (the window; a console on a terminal); the
+  // program serves on whatever the answer.
+  void start_address_discovery(bool can_ask);
+  void start_update_check();
+  AddressSource address_source() const { return address_.source; }
+  // A run of discovery is under way (its outcome not applied yet).
+  bool discovering_address() const { return address_watch_ && address_watch_->running(); }
 
   // Every 300 ms: applies what the workers sent.
   void tick();
@@ -210,6 +238,15 @@ class App {
   void report_sync_finished(const SyncFinished& event, bool current);
   void set_cloud_status_if(bool current, CloudStatus status);
   void report_worker_start(const Status& started);
+  // The background checks on the tick (background_checks.cpp).
+  void poll_background_checks();
+  void apply_discovery(const DiscoveryRun& run);
+  void use_discovered_address(const std::string& address);
+  void ask_for_address();
+  void write_typed_address_lines();
+  void warn_without_address();
+  void apply_update_check(const UpdateCheckResult& result);
+  void write_config_warning();
   // The sender for a worker started now, stamped with the current session.
   CloudReporter cloud_reporter() const;
   // Logged out, locally: session fields, cached cloud lists and quota gone.
@@ -253,6 +290,18 @@ class App {
   std::optional<std::chrono::steady_clock::time_point> visits_saved_at_;
   AppOptions options_;
   std::optional<std::string> config_warning_;
+  bool startup_lines_written_ = false;
+  struct AddressState {
+    AddressSource source = AddressSource::Provisional;
+    bool can_ask = false;
+    bool failure_told = false;   // the first failure's lines are written
+    bool question_due = false;   // the operator is to be asked when no question is open
+  } address_;
+  // A question of the background checks is open (the address, an update's
+  // offer): the other waits for it, and the ticks inside it do not ask again.
+  bool question_open_ = false;
+  std::optional<AddressWatch> address_watch_;
+  std::optional<BackgroundUpdateCheck> update_check_;
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
 };

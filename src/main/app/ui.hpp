@@ -90,6 +90,10 @@ class Ui : public DialogPort, public LogView {
   // window ignores both.
   virtual void show_main_window() {}
   virtual void hide_to_tray() {}
+  // Whether the main window is hidden in the notification area now, and a
+  // balloon from its icon there: what happened while nobody looked.
+  virtual bool window_hidden() const { return false; }
+  virtual void show_tray_balloon(std::string_view /*title*/, std::string_view /*text*/) {}
   // Puts the autostart check box back after a failed change.
   virtual void set_autostart_box(bool /*checked*/) {}
   // The exit sequence has begun and the services are stopped: hide the tray

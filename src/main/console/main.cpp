@@ -29,13 +29,6 @@ constexpr const char* kLockFileName = ".quorlo_list_web_server.lock";
 // a panel that shows them again, which this edition does not have.
 constexpr std::size_t kKeptLogLines = 200;
 
-std::string no_address_message(const AppPaths& paths) {
-  return "未能获取公网 IP，且没有可用的服务器地址。请在 " +
-         path_to_utf8(paths.program_dir / kConfigFileName) +
-         " 中把 server_ip 设为本服务器的 IPv4 地址（例如 {\"server_ip\": \"203.0.113.5\"}）后重新启动，"
-         "或在终端中启动本程序后按提示填写。";
-}
-
 // The channel for "ctl", in the program directory; without it the program
 // runs on and says why.
 std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input) {
@@ -84,20 +77,10 @@ int serve() {
   App app(ui, *paths, load_startup_config(*paths), std::move(app_options));
   ui.set_waiting_tick([&app] { app.tick(); });
 
-  const AddressOutcome outcome = app.resolve_host_address(options.interactive);
-  if (outcome == AddressOutcome::Cancelled) {
-    ui.print("没有填写服务器地址，程序退出。");
-    ui.flush();
-    return kExitOk;
-  }
-  if (outcome == AddressOutcome::Unavailable) {
-    app.write_config_warning();  // a server_ip lost with an invalid file says why
-    ui.flush();
-    ui.print(no_address_message(*paths));
-    ui.flush();
-    return kExitStartFailed;
-  }
-  app.write_startup_lines(outcome);
+  // The services first: the public address comes in the background, and
+  // the question for it (on a terminal, when nothing is stored) only once
+  // they serve.
+  app.write_startup_lines();
   app.start_list_service();
   app.refresh_views();
   if (!options.interactive && !ui.listening()) {
@@ -108,6 +91,7 @@ int serve() {
     return kExitListServiceFailed;
   }
   auto control = open_control_channel(app, input);
+  app.start_address_discovery(options.interactive);
   ui.flush();
 
   ConsoleCommands commands(app, ui);

@@ -9,7 +9,7 @@ namespace qlws {
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;                 // stopped normally; --help, --version
-inline constexpr int kExitStartFailed = 1;        // no program directory, 列表目录/网页目录, or no address
+inline constexpr int kExitStartFailed = 1;        // no program directory, or 列表目录/网页目录 cannot be made
 inline constexpr int kExitUsage = 2;              // an argument it does not know
 inline constexpr int kExitListServiceFailed = 3;  // the list service did not start, and no terminal
 

@@ -8,11 +8,22 @@ namespace {
 
 constexpr std::size_t kNameColumn = 1;
 
+// Where the address shown comes from, when it is not the public one.
+std::string address_note(AddressSource source) {
+  switch (source) {
+    case AddressSource::Discovered: return "";
+    case AddressSource::Typed: return "（手填）";
+    case AddressSource::Stored: return "（已保存的服务器 IP，尚未获取到公网 IP）";
+    case AddressSource::Provisional: return "（暂用，尚未获取到公网 IP）";
+  }
+  return "";
+}
+
 void status(ConsoleContext& c, const CommandLine&) {
   const AppState& state = c.app.state();
   c.ui.print("列表服务：" + std::string(c.ui.listening() ? "监听中" : "已停止") + "（端口 " +
              std::to_string(state.config.port) + "）");
-  c.ui.print("本机地址：" + state.host_address);
+  c.ui.print("本机地址：" + state.host_address + address_note(c.app.address_source()));
   c.ui.print("站点：" + std::to_string(state.config.sites.size()) + " 个，运行中 " +
              std::to_string(state.site_servers.size()) + " 个");
   if (!c.ui.cloud_status().empty()) c.ui.print("云端：" + c.ui.cloud_status());

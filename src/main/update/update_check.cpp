@@ -27,6 +27,7 @@ HttpRequest manifest_request(const UpdateCheckSettings& settings, std::int64_t u
                      {"User-Agent", user_agent()},
                      {"Cache-Control", "no-cache"}};
   request.time_limit = settings.time_limit;
+  request.cancel = settings.cancel;
   return request;
 }
 

@@ -32,6 +32,8 @@ struct UpdateCheckSettings {
   std::chrono::milliseconds time_limit = kUpdateCheckTimeLimit;
   // Seconds since 1970 for the "?t=" query that defeats caches.
   std::function<std::int64_t()> unix_seconds;
+  // Ends the request from another thread (the check made in the background).
+  HttpCancel* cancel = nullptr;
 };
 
 UpdateCheckSettings default_update_check_settings();

@@ -20,16 +20,12 @@ void message_box(DialogPort& dialogs, const std::string& text, DialogIcon icon, 
 UpdateFlows::UpdateFlows(UpdateEnvironment env, UpdateChecker check)
     : env_(std::move(env)), check_(std::move(check)) {}
 
-UpdateOutcome UpdateFlows::check_at_start() {
-  const UpdateCheckResult result = check_();
-  if (const auto* available = std::get_if<UpdateAvailable>(&result)) {
-    return run_update(env_, available->info);
-  }
-  if (const auto* failure = std::get_if<UpdateCheckFailed>(&result)) {
-    message_box(env_.dialogs, failure->message + "\n\n将继续启动程序。", DialogIcon::Warning,
-                env_.owned);
-  }
-  return UpdateOutcome::Declined;
+UpdateOutcome UpdateFlows::offer(const UpdateInfo& info) {
+  if (busy_) return UpdateOutcome::Declined;
+  busy_ = true;
+  const UpdateOutcome outcome = run_update(env_, info);
+  busy_ = false;
+  return outcome;
 }
 
 void UpdateFlows::check_on_request(ActivityLog& log) {

@@ -1,7 +1,8 @@
-// The two ways an update check is started: once at start-up, before the main
-// window exists, and by the operator from the tray menu ("检查更新"). Both
-// run on the window thread and block it for the check itself; a newer
-// version leads to run_update.
+// What follows an update check on the window thread. The check at start-up
+// runs in the background (background_update_check.hpp) and the App hands an
+// available update to offer(); the operator's check from the tray menu
+// ("检查更新") runs here and blocks the window thread for the check itself.
+// Either way a newer version leads to run_update.
 #pragma once
 
 #include <functional>
@@ -19,9 +20,10 @@ class UpdateFlows {
   // `check` is check_update() in the program.
   UpdateFlows(UpdateEnvironment env, UpdateChecker check);
 
-  // Start-up: a failure is shown ("…将继续启动程序。") and the start goes on;
-  // being up to date shows nothing. The environment's dialogs have no owner.
-  UpdateOutcome check_at_start();
+  // A newer version found by the check at start-up: run_update's offer and
+  // what follows. Declined at once while an earlier check or download is
+  // still running.
+  UpdateOutcome offer(const UpdateInfo& info);
 
   // The tray command: logs each step and answers in a dialog. Does nothing
   // while an earlier check or download is still running (the tray menu stays

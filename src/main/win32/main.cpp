@@ -1,7 +1,8 @@
 // Entry of the window program: the single-instance guard, the toolkit, the
 // steps of start-up before the main window exists (the side files of an
-// earlier update, the update check), then the window program and its message
-// loop.
+// earlier update, the directories, the settings), then the window program
+// and its message loop. Nothing on the way waits for a person or the
+// network: the update check and the public address come once it serves.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -21,14 +22,14 @@
 namespace qlws::win {
 namespace {
 
-// Start-up to the end of the run. Ok after a normal run or a cancelled
-// address dialog; an error text when the program cannot start.
+// Start-up to the end of the run. Ok after a normal run; an error text when
+// the program cannot start.
 Status run_application(SingleInstance& guard) {
   if (auto toolkit = init_toolkit(); !toolkit) return toolkit;
   const auto update_platform = system_update_platform();
   const UpdateBuild build = this_update_build();
   ProgramUpdate update(guard, *update_platform, manifest_checker(build), end_process_now, build);
-  update.at_start();
+  update.remove_leftovers();
   auto program_dir = find_program_dir();
   if (!program_dir) return fail(program_dir.error());
   auto paths = prepare_directories(*program_dir);
@@ -37,11 +38,12 @@ Status run_application(SingleInstance& guard) {
 
   AppOptions options = window_program_options();
   options.check_update = [&update](DialogPort& dialogs) { update.on_request(dialogs); };
+  options.check_update_at_start = background_manifest_checker(build);
+  options.offer_update = [&update](DialogPort& dialogs, const UpdateInfo& info) { update.offer(dialogs, info); };
   WindowProgram program(*paths, std::move(config), std::move(options));
   update.attach(program);
-  auto started = program.start();
-  if (!started) return fail(started.error());
-  if (*started) run_message_loop();
+  if (auto started = program.start(); !started) return started;
+  run_message_loop();
   program.shut_down();
   return {};
 }

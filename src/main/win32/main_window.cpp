@@ -237,8 +237,8 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (!app_) {
-    // Before the dispatcher is bound (the address dialog may be open) the
-    // window only draws; closing it then is refused.
+    // Before the dispatcher is bound the window only draws; closing it then
+    // is refused.
     if (message == WM_CLOSE) return 0;
     return DefWindowProcW(window_, message, wparam, lparam);
   }

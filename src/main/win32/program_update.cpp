@@ -27,13 +27,7 @@ UpdateEnvironment ProgramUpdate::environment(DialogPort& dialogs, ProgressPort& 
   return env;
 }
 
-UpdateOutcome ProgramUpdate::at_start() {
-  remove_update_leftovers(platform_);
-  // Nothing runs yet but the lock.
-  ProgramHandOver hand_over{[this] { guard_.release(); }, [this] { guard_.reacquire(); }, end_process_};
-  UpdateFlows flows(environment(start_dialogs_, start_progress_, std::move(hand_over), false), check_);
-  return flows.check_at_start();
-}
+void ProgramUpdate::remove_leftovers() { remove_update_leftovers(platform_); }
 
 void ProgramUpdate::attach(WindowProgram& program) {
   program_ = &program;
@@ -59,6 +53,15 @@ void restart(App& app, const ProgramUpdate::RunningServices& running) {
 
 void ProgramUpdate::on_request(DialogPort& dialogs) {
   if (!program_) return;
+  flows(dialogs).check_on_request(program_->app().log());
+}
+
+void ProgramUpdate::offer(DialogPort& dialogs, const UpdateInfo& info) {
+  if (!program_) return;
+  (void)flows(dialogs).offer(info);
+}
+
+UpdateFlows& ProgramUpdate::flows(DialogPort& dialogs) {
   if (!request_flows_) {
     WindowProgram& program = *program_;
     ProgramHandOver hand_over{
@@ -83,7 +86,7 @@ void ProgramUpdate::on_request(DialogPort& dialogs) {
     // The App hands in the same dialogs on every call.
     request_flows_.emplace(environment(dialogs, *request_progress_, std::move(hand_over), true), check_);
   }
-  request_flows_->check_on_request(program_->app().log());
+  return *request_flows_;
 }
 
 UpdateChecker manifest_checker(const UpdateBuild& build) {
@@ -91,6 +94,17 @@ UpdateChecker manifest_checker(const UpdateBuild& build) {
   settings.manifest_url = build.manifest_url;
   settings.current_version = build.version;
   return [settings] { return check_update(settings); };
+}
+
+BackgroundUpdateChecker background_manifest_checker(const UpdateBuild& build) {
+  UpdateCheckSettings settings = default_update_check_settings();
+  settings.manifest_url = build.manifest_url;
+  settings.current_version = build.version;
+  return [settings](HttpCancel& cancel) {
+    UpdateCheckSettings own = settings;
+    own.cancel = &cancel;
+    return check_update(own);
+  };
 }
 
 void end_process_now() { ExitProcess(0); }

@@ -1,8 +1,9 @@
 // The self-update in the window program: at start-up, before the main window
-// exists, the side files of an earlier update are removed and the maker's
-// manifest is asked; later the tray's "检查更新" asks again. Before the new
-// program starts, this one lets go of what the new copy needs: its services,
-// its tray icon and the single-instance lock.
+// exists, the side files of an earlier update are removed; once the program
+// serves, the App checks the maker's manifest in the background and hands an
+// available update to offer(); the tray's "检查更新" asks again. Before the
+// new program starts, this one lets go of what the new copy needs: its
+// services, its tray icon and the single-instance lock.
 #pragma once
 
 #include <functional>
@@ -11,8 +12,8 @@
 #include <vector>
 
 #include "main/app/ui.hpp"
+#include "main/update/background_update_check.hpp"
 #include "main/update/update_flows.hpp"
-#include "main/win32/dialogs.hpp"
 #include "main/win32/progress_dialog.hpp"
 #include "main/win32/single_instance.hpp"
 #include "platform/self_update.hpp"
@@ -43,17 +44,22 @@ class ProgramUpdate {
   ProgramUpdate(const ProgramUpdate&) = delete;
   ProgramUpdate& operator=(const ProgramUpdate&) = delete;
 
-  // Start-up: removes "{E}.bak" and "{E}.new", then checks; its dialogs have
-  // no owner. Returns when there is nothing to do, the offer was declined or
-  // the update failed; a successful one ends the process.
-  UpdateOutcome at_start();
+  // Start-up, before the window: removes "{E}.bak" and "{E}.new".
+  void remove_leftovers();
 
-  // The window program from its start on: the tray command works on it.
+  // The window program from its start on: the tray command and the offer
+  // work on it.
   void attach(WindowProgram& program);
 
   // "检查更新" in the tray menu (App's check_update option); `dialogs` are
   // the App's, owned by the main window; its lines go to the App's log.
   void on_request(DialogPort& dialogs);
+
+  // A newer version found by the check at start-up (App's offer_update
+  // option): the offer and what follows, as from the tray. Returns when the
+  // offer is declined or the update failed; a successful one ends the
+  // process.
+  void offer(DialogPort& dialogs, const UpdateInfo& info);
 
   // What ran when the hand-over stopped it.
   struct RunningServices {
@@ -64,23 +70,24 @@ class ProgramUpdate {
  private:
   UpdateEnvironment environment(DialogPort& dialogs, ProgressPort& progress, ProgramHandOver hand_over,
                                 bool owned);
+  // The flows over the running program, made on first use.
+  UpdateFlows& flows(DialogPort& dialogs);
 
   SingleInstance& guard_;
   UpdatePlatform& platform_;
   UpdateChecker check_;
   std::function<void()> end_process_;
   UpdateBuild build_;
-  Win32Dialogs start_dialogs_;
-  Win32ProgressDialog start_progress_;
   WindowProgram* program_ = nullptr;
   std::optional<Win32ProgressDialog> request_progress_;
   std::optional<UpdateFlows> request_flows_;
   RunningServices running_;
 };
 
-// The real ones: the manifest of the build, the operating system's
-// platform, ExitProcess(0).
+// The real ones: the manifest of the build (for the tray, and in the
+// background at start-up), ExitProcess(0).
 UpdateChecker manifest_checker(const UpdateBuild& build);
+BackgroundUpdateChecker background_manifest_checker(const UpdateBuild& build);
 void end_process_now();
 
 }  // namespace qlws::win

@@ -69,11 +69,11 @@ void TrayIcon::add_again() {
   add(owner_, icon_, narrow(tip_));
 }
 
-void TrayIcon::show_balloon(std::string_view title, std::string_view text) {
+void TrayIcon::show_balloon(std::string_view title, std::string_view text, BalloonIcon icon) {
   if (!owner_) return;
   NOTIFYICONDATAW data = base();
   data.uFlags = NIF_INFO;
-  data.dwInfoFlags = NIIF_INFO;
+  data.dwInfoFlags = icon == BalloonIcon::Warning ? NIIF_WARNING : NIIF_INFO;
   copy_field(data.szInfoTitle, wide(title));
   copy_field(data.szInfo, wide(text));
   Shell_NotifyIconW(NIM_MODIFY, &data);

@@ -16,6 +16,8 @@ namespace qlws::win {
 // The private message through which the icon reports mouse actions.
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 
+enum class BalloonIcon { Information, Warning };
+
 class TrayIcon {
  public:
   TrayIcon() = default;
@@ -28,7 +30,7 @@ class TrayIcon {
   bool added() const { return added_; }
   // Adds it again when it is missing and the exit has not hidden it.
   void add_again();
-  void show_balloon(std::string_view title, std::string_view text);
+  void show_balloon(std::string_view title, std::string_view text, BalloonIcon icon = BalloonIcon::Information);
   void hide();
   void remove();
   // Takes the icon away for the hand-over to a new program (and keeps the

@@ -67,6 +67,12 @@ void Win32Ui::hide_to_tray() {
   ShowWindow(window_.handle(), SW_HIDE);
 }
 
+bool Win32Ui::window_hidden() const { return !IsWindowVisible(window_.handle()); }
+
+void Win32Ui::show_tray_balloon(std::string_view title, std::string_view text) {
+  window_.tray().show_balloon(title, text, BalloonIcon::Warning);
+}
+
 void Win32Ui::set_autostart_box(bool checked) {
   SendMessageW(window_.control(kAutostartBox), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }

@@ -47,6 +47,8 @@ class Win32Ui final : public Ui {
 
   void show_main_window() override;
   void hide_to_tray() override;
+  bool window_hidden() const override;
+  void show_tray_balloon(std::string_view title, std::string_view text) override;
   void set_autostart_box(bool checked) override;
   void program_exiting() override;
 

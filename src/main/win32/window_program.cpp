@@ -17,21 +17,23 @@ WindowProgram::WindowProgram(AppPaths paths, StartupConfig loaded, AppOptions op
 
 WindowProgram::~WindowProgram() { shut_down(); }
 
-Result<bool> WindowProgram::start() {
-  if (auto frame = window_.create_frame(narrow(window_title())); !frame) return fail(frame.error());
-  const AddressOutcome outcome = app_.resolve_host_address(true);
-  if (outcome == AddressOutcome::Cancelled || outcome == AddressOutcome::Unavailable) return false;
+Status WindowProgram::start() {
+  if (auto frame = window_.create_frame(narrow(window_title())); !frame) return frame;
   if (auto controls = window_.create_controls(app_.state().config.port, app_.autostart_enabled()); !controls) {
-    return fail(controls.error());
+    return controls;
   }
+  UpdateWindow(window_.handle());
   window_.log_panel().fill(app_.log().runs());
   window_.bind(app_);
-  app_.write_startup_lines(outcome);
+  app_.write_startup_lines();
   app_.start_list_service();
   app_.refresh_views();
   bring_to_front(window_.handle());
   center_text_vertically(window_.control(kPortBox));
-  return true;
+  // Only now what may wait on the network, and then on the operator.
+  app_.start_address_discovery(true);
+  app_.start_update_check();
+  return {};
 }
 
 void WindowProgram::shut_down() {

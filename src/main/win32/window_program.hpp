@@ -1,7 +1,8 @@
 // The window program from its main window on: start-up with the window
-// (building it, the server address, the controls, the dispatcher, the first
-// log lines, the services, the views), the message loop and the shutdown.
-// The entry and the tests both run it.
+// (building it, the controls, the dispatcher, the first log lines, the
+// services, the views, then the public address and the update check in the
+// background), the message loop and the shutdown. The entry and the tests
+// both run it.
 #pragma once
 
 #include <string>
@@ -23,9 +24,9 @@ class WindowProgram {
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;
 
-  // True when the program runs; false when the operator cancelled the address
-  // dialog (a normal end); an error when the window could not be built.
-  [[nodiscard]] Result<bool> start();
+  // Nothing on the way waits for a person or the network: the services
+  // serve when it returns. An error when the window could not be built.
+  [[nodiscard]] Status start();
   // After the message loop: the dispatcher unbound, the services stopped,
   // the tray icon and the window gone.
   void shut_down();

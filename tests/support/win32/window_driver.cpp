@@ -117,12 +117,17 @@ HWND child_of_class(HWND parent, const wchar_t* window_class) {
   return search.found;
 }
 
-bool answer_address_dialog(const wchar_t* address) {
-  HWND dialog = wait_for_other_window("填写服务器 IP");
-  if (!dialog) return false;
-  SetWindowTextW(child_of_class(dialog, L"Edit"), address);
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  return true;
+std::string text_across(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 2000, &copied)) {
+    return {};
+  }
+  text.resize(std::min<std::size_t>(copied, length));
+  return wide_to_utf8(text);
 }
 
 DialogAnswers::DialogAnswers() {

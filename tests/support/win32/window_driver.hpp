@@ -34,9 +34,10 @@ HWND wait_for_other_window(const std::string& title,
 // The first child of `parent` of a window class (case ignored), or null.
 HWND child_of_class(HWND parent, const wchar_t* window_class);
 
-// Another process's address dialog ("填写服务器 IP"): waits for it, types
-// `address` and presses "确定". False when no such dialog came.
-bool answer_address_dialog(const wchar_t* address);
+// The text of a window of another process, by WM_GETTEXT (the system carries
+// it across processes): a dialog's text, the real program's log panel. Empty
+// when the window does not answer within 2 s.
+std::string text_across(HWND window);
 
 class DialogAnswers {
  public:

@@ -1,6 +1,6 @@
-// The real window program, started in a directory of its own: the address
-// dialog, a list file over HTTP, a second start, and the exit chosen in the
-// close dialog.
+// The real window program, started in a directory of its own: with no
+// network and a stored address it serves at once and asks nothing; a second
+// start; the exit chosen in the close dialog.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -18,34 +18,46 @@ const std::string kWindowTitle = kTitle + " V1.9";
 
 std::filesystem::path window_program() { return path_from_utf8(QLWS_WINDOW_PROGRAM_PATH); }
 
-TEST(WindowProgram, ServesAsksTheAddressHandsOverToASecondStartAndExits) {
+// What a logon right after a reboot meets before the network is up: the
+// maker's manifest cannot be had (its host does not resolve) and no address
+// service answers. The list is served within seconds with no dialog
+// answered; the update failure and the address in use are lines in the log.
+TEST(WindowProgram, WithoutNetworkItServesAtOnceAsksNothingHandsOverToASecondStartAndExits) {
   TempDir dir;
   const std::filesystem::path exe = dir / "quorlo_list_web_server.exe";
   std::filesystem::copy_file(window_program(), exe);
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
   config.port = free_service_port();
+  config.server_ip = "198.51.100.7";
   config.address_services = {std::string(kSilentAddressService)};
   ASSERT_TRUE(save_config(config, dir.path()));
 
   auto first = ChildProcess::start(exe);
-  // The maker's manifest cannot be reached here: before any window the update
-  // check says so, and the start goes on once it is closed.
-  HWND update_notice = wait_for_other_window("检查更新");
-  ASSERT_NE(update_notice, nullptr);
-  PostMessageW(update_notice, TDM_CLICK_BUTTON, IDOK, 0);
-  // Nothing answers the address service: the program asks.
-  ASSERT_TRUE(answer_address_dialog(L"127.0.0.1"));
-
-  HWND main = wait_for_other_window(kWindowTitle);
-  ASSERT_NE(main, nullptr);
   HttpResponse response;
   ASSERT_TRUE(wait_until([&] {
     response = http_get(config.port, "/servers.txt");
     return response.status == 200;
-  }));
+  }, std::chrono::seconds(30)));
   EXPECT_EQ(response.body, "127.0.0.1:7000\n");
-  EXPECT_EQ(load_config(dir.path()).server_ip, "127.0.0.1");
+  HWND main = wait_for_other_window(kWindowTitle);
+  ASSERT_NE(main, nullptr);
+  HWND log_panel = child_of_class(main, L"RICHEDIT50W");
+  ASSERT_NE(log_panel, nullptr);
+  std::string log;
+  EXPECT_TRUE(wait_until([&] {
+    log = text_across(log_panel);
+    return log.find("[警告] 更新获取失败：") != std::string::npos &&
+           log.find("请确认填写的是当前服务器可访问的 IP，并检查端口及防火墙。") != std::string::npos;
+  })) << log;
+  EXPECT_NE(log.find("未能获取公网 IP，当前使用手填服务器地址：198.51.100.7"), std::string::npos) << log;
+  EXPECT_NE(log.find("[列表] HTTP 已启动 http://198.51.100.7:" + std::to_string(config.port)), std::string::npos)
+      << log;
+  // No dialog came, and none waits: the window takes its messages.
+  EXPECT_TRUE(other_windows_titled("检查更新").empty());
+  EXPECT_TRUE(other_windows_titled("填写服务器 IP").empty());
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(load_config(dir.path()).server_ip, "198.51.100.7");
 
   // A second start, with the first one's window hidden: it brings the window
   // back, says so and ends.

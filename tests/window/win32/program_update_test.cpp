@@ -2,9 +2,10 @@
 // 1.9.1, signed by the test publisher (tests/fixtures/code_signing.py), ask
 // for their manifest on the local HTTPS servers (tests/fixtures/tls_server.py,
 // see tests/programs/update_test_build.cpp). The 1.9.0 build, started in a
-// directory of its own, finds 1.9.1 there, offers it, shows the download's
-// progress, checks the download's signature, swaps itself and starts the new
-// build, which removes the backup at its start and serves the list file.
+// directory of its own, serves, finds 1.9.1 there, offers it, shows the
+// download's progress, checks the download's signature, swaps itself and
+// starts the new build, which removes the backup at its start, serves the
+// list file and finds itself up to date.
 #include <windows.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -13,6 +14,7 @@
 
 #include "common/product.hpp"
 #include "main/update/download_progress.hpp"
+#include "support/address_services.hpp"
 #include "support/http_client.hpp"
 #include "update/trusted_roots.hpp"
 #include "window/win32/window_fixture.hpp"
@@ -27,29 +29,15 @@ const std::string kWindowTitle = std::string(kProductTitle) + " V1.9";
 constexpr int kStartUpdate = 100;
 constexpr int kExitProgram = 100;
 
-// The text of another process's window: the system carries WM_GETTEXT across.
-std::string text_of(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, 2000, &copied)) {
-    return {};
-  }
-  text.resize(std::min<std::size_t>(copied, length));
-  return win::narrow(text);
-}
-
 // A dialog's texts, its own and its controls', one a line.
 std::string dialog_text(HWND dialog) {
-  std::string all = text_of(dialog);
+  std::string all = text_across(dialog);
   EnumChildWindows(
       dialog,
       [](HWND child, LPARAM data) -> BOOL {
         auto& all = *reinterpret_cast<std::string*>(data);
         all += '\n';
-        all += text_of(child);
+        all += text_across(child);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&all));
@@ -179,6 +167,8 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
   config.port = free_service_port();
+  config.server_ip = "127.0.0.1";
+  config.address_services = {std::string(kSilentAddressService)};
   ASSERT_TRUE(save_config(config, dir.path()));
 
   Process old_program(start_program(exe), &CloseHandle);
@@ -223,12 +213,8 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
   EXPECT_EQ(exit_status(old_program.get(), 60s), 0u);
   EXPECT_EQ(read_file(exe), new_build);
 
-  // The new build finds itself up to date (a 1.9.0 would offer 1.9.1 again)
-  // and goes on to ask the address, which nothing answers here.
-  ASSERT_TRUE(wait_for_other_window("填写服务器 IP"));
-  EXPECT_TRUE(other_windows_titled(kCheckTitle).empty());
-  ASSERT_TRUE(answer_address_dialog(L"127.0.0.1"));
-
+  // The new build serves and finds itself up to date (a 1.9.0 would offer
+  // 1.9.1 again).
   HWND main = wait_for_other_window(kWindowTitle);
   ASSERT_NE(main, nullptr);
   HttpResponse response;
@@ -237,6 +223,11 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
     return response.status == 200;
   }));
   EXPECT_EQ(response.body, "127.0.0.1:7000\n");
+  HWND log_panel = child_of_class(main, L"RICHEDIT50W");
+  ASSERT_NE(log_panel, nullptr);
+  EXPECT_TRUE(wait_until([&] { return text_across(log_panel).find("已是最新版本（V1.9）") != std::string::npos; }))
+      << text_across(log_panel);
+  EXPECT_TRUE(other_windows_titled(kCheckTitle).empty());
   // Its start removed the backup (the old program ended right after starting
   // it, long before the new one gets there); no download is left over.
   EXPECT_FALSE(std::filesystem::exists(dir / "quorlo_list_web_server.exe.bak"));

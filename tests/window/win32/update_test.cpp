@@ -1,7 +1,7 @@
 // The self-update in the window program: the download's progress dialog over
 // the running window (its bar and text, the 300 ms tick going on, "取消",
 // "退出"), the tray's "检查更新" with the hand-over to the new program, the
-// check at start-up before any window, and the tray promotion after the
+// check at start-up once the window serves, and the tray promotion after the
 // icon is added.
 #include <windows.h>
 #include <commctrl.h>
@@ -70,15 +70,17 @@ class UpdateWindowTest : public WindowTest {
 
   // The program with the tray command wired to a ProgramUpdate over the
   // fake platform; the manifest says what `result_` says.
-  void start_with_update() {
+  // With `at_start`, the check at start-up says what `result_` says too.
+  void start_with_update(bool at_start = false) {
     update_ = std::make_unique<win::ProgramUpdate>(
         guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
     check_update_ = [this](DialogPort& dialogs) { update_->on_request(dialogs); };
+    if (at_start) check_update_at_start_ = [this](HttpCancel&) { return result_; };
+    offer_update_ = [this](DialogPort& dialogs, const UpdateInfo& info) { update_->offer(dialogs, info); };
     make_program();
     update_->attach(*program_);
     auto started = program_->start();
     ASSERT_TRUE(started) << started.error();
-    ASSERT_TRUE(*started);
   }
 
   void offer(std::size_t size) {
@@ -300,36 +302,50 @@ TEST_F(UpdateWindowTest, TrayCheckUpToDateAnswersInADialogOwnedByTheWindow) {
   EXPECT_TRUE(pump_until([&] { return text(win::kLogPanel).find("已是最新版本（V1.9）") != std::string::npos; }));
 }
 
-TEST_F(UpdateWindowTest, AtStartTheSideFilesGoAndAFailedCheckIsShownWithoutAnOwner) {
+TEST_F(UpdateWindowTest, BeforeTheWindowTheSideFilesOfAnEarlierUpdateGo) {
   write_file(dir_ / "quorlo_list_web_server.exe.bak", "older");
   write_file(dir_ / "quorlo_list_web_server.exe.new", "partial");
-  result_ = UpdateCheckFailed{"更新获取失败：请求超时"};
   win::ProgramUpdate update(guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
-  HWND owner = reinterpret_cast<HWND>(1);
-  bool says = false;
-  DialogAnswers answers;
-  answers.act(kCheckTitle, [&](HWND dialog) {
-    owner = GetWindow(dialog, GW_OWNER);
-    says = shows_text(dialog, "将继续启动程序。");
-    PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
-  });
-  EXPECT_EQ(update.at_start(), UpdateOutcome::Declined);
-  EXPECT_TRUE(answers.all_answered());
-  EXPECT_EQ(owner, nullptr);
-  EXPECT_TRUE(says);
+  update.remove_leftovers();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.bak"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.new"));
+  EXPECT_EQ(read_file(exe_), "old program");
   EXPECT_TRUE(lock_exists(kLock));
 }
 
-TEST_F(UpdateWindowTest, AtStartAnUpdateReleasesTheLockBeforeTheNewProgramStarts) {
+// The check at start-up runs once the window serves: a failure is a line in
+// the log panel and no dialog.
+TEST_F(UpdateWindowTest, AFailedCheckAtStartIsALogLine) {
+  result_ = UpdateCheckFailed{"更新获取失败：请求超时"};
+  start_with_update(true);
+  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(pump_until([&] { return text(win::kLogPanel).find("[警告] 更新获取失败：请求超时") != std::string::npos; }))
+      << text(win::kLogPanel);
+  EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
+  EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+// An update found at start-up is offered over the running window, owned by
+// it, and the hand-over lets go of the services, the icon and the lock.
+TEST_F(UpdateWindowTest, AnUpdateFoundAtStartIsOfferedOverTheServingWindow) {
   offer(70000);
-  platform_.on_start = [this] { held_.lock = lock_exists(kLock); };
-  win::ProgramUpdate update(guard_, platform_, [this] { return result_; }, [this] { events_.push_back("end"); });
+  watch_start();
+  HWND owner = nullptr;
+  bool served_while_open = false;
   DialogAnswers answers;
-  answers.press(kCheckTitle, kStart);
-  EXPECT_EQ(update.at_start(), UpdateOutcome::Replaced);
+  answers.act(kCheckTitle, [&](HWND dialog) {
+    owner = GetWindow(dialog, GW_OWNER);
+    served_while_open = app().state().list_slot.has_value() && shows_text(dialog, "当前版本 V1.9");
+    PostMessageW(dialog, TDM_CLICK_BUTTON, kStart, 0);
+  });
+  start_with_update(true);
+  EXPECT_TRUE(pump_until([&] { return !events_.empty(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(answers.all_answered());
+  EXPECT_EQ(owner, main());
+  EXPECT_TRUE(served_while_open);
+  EXPECT_EQ(platform_.started, std::vector<std::filesystem::path>{exe_});
+  EXPECT_FALSE(held_.list_service);
+  EXPECT_FALSE(held_.tray_icon);
   EXPECT_FALSE(held_.lock);
   EXPECT_EQ(events_, std::vector<std::string>{"end"});
   EXPECT_EQ(read_file(exe_), executable(70000));

@@ -38,11 +38,14 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program (steps from the main window on) with `config`, on a
-  // free list port.
+  // free list port, and waits for discovery's address when there is one.
   win::WindowProgram& start(AppConfig config = {}) {
     make_program(std::move(config));
     auto started = program_->start();
     EXPECT_TRUE(started) << started.error();
+    if (discovered_) {
+      EXPECT_TRUE(pump_until([&] { return app().address_source() == AddressSource::Discovered; }));
+    }
     return *program_;
   }
 
@@ -55,9 +58,13 @@ class WindowTest : public ::testing::Test {
     if (config.port == AppConfig{}.port) config.port = free_service_port();
     EXPECT_TRUE(save_config(config, paths_.program_dir));
     AppOptions options;
-    options.discover_address = [this] { return discovered_; };
+    options.discover_address = [this](HttpCancel&) { return discovered_; };
     options.check_update = [this](DialogPort& dialogs) {
       if (check_update_) check_update_(dialogs);
+    };
+    options.check_update_at_start = check_update_at_start_;
+    options.offer_update = [this](DialogPort& dialogs, const UpdateInfo& info) {
+      if (offer_update_) offer_update_(dialogs, info);
     };
     options.autostart = AutostartPort{[this] { return autostart_on_; },
                                       [this](bool on) -> Status {
@@ -94,6 +101,10 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::vector<std::filesystem::path> edited_, explored_;
   std::function<void(DialogPort&)> check_update_;
+  // The update check at start-up (none unless a test sets it) and the offer
+  // of what it found.
+  BackgroundUpdateChecker check_update_at_start_;
+  std::function<void(DialogPort&, const UpdateInfo&)> offer_update_;
   // The clock of the visit counts' save interval; the real one when unset.
   std::function<std::chrono::steady_clock::time_point()> steady_now_;
   std::unique_ptr<win::WindowProgram> program_;
