@@ -44,7 +44,9 @@ class AppFixture : public ::testing::Test {
     if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
     app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
-    if (discovered_) EXPECT_TRUE(discover_address_now(*app_));
+    if (discovered_) {
+      EXPECT_TRUE(discover_address_now(*app_));
+    }
     return *app_;
   }
 
