@@ -89,6 +89,71 @@ TEST_F(ServiceCommands, PortHeldByAnotherProgram) {
   EXPECT_FALSE(app.state().list_slot);
 }
 
+// At start nobody may be there: a held list port is a warning line, the
+// sites serve all the same, and the list service binds once the port is free.
+TEST_F(ServiceCommands, UnattendedStartServesTheSitesAndRetriesTheListPort) {
+  AppConfig config;
+  config.port = free_service_port();
+  const std::uint16_t site_port = free_service_port({config.port});
+  config.sites.push_back({"demo", site_port, PortMode::Manual, true});
+  write_file(dir_ / "网页目录/demo/index.html", "demo");
+  auto holder = HttpServer::create("0.0.0.0:" + std::to_string(config.port));
+  ASSERT_TRUE(holder);
+  use_test_clock_ = true;
+  App& app = make_app(config);
+  write_file(list_file("servers.txt"), "list");
+
+  app.start_services_unattended();
+  EXPECT_TRUE(ui_.dialogs.empty());
+  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_TRUE(app.list_service_retry_pending());
+  EXPECT_TRUE(has_line("[警告] HTTP 服务启动失败：端口已被其他程序占用，请在设置中修改监听端口；"
+                       "每 30 秒自动重试，也可修改端口后点击“启动”"));
+  EXPECT_EQ(http_get(site_port, "/").body, "demo");
+
+  // Not yet due, then due while the port is still held: nothing new is said.
+  const std::size_t lines_before = ui_.line_texts().size();
+  app.tick();
+  test_now_ += kListRetryInterval;
+  app.tick();
+  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_TRUE(app.list_service_retry_pending());
+
+  (*holder)->stop();
+  holder->reset();
+  test_now_ += kListRetryInterval;
+  app.tick();
+  ASSERT_TRUE(app.state().list_slot);
+  EXPECT_FALSE(app.list_service_retry_pending());
+  EXPECT_EQ(http_get(config.port, "/servers.txt").body, "list");
+  EXPECT_TRUE(ui_.service_states.back());
+  ASSERT_TRUE(tick_until([&] { return has_line("[列表] HTTP 已启动 http://203.0.113.9:" +
+                                               std::to_string(config.port) + "（列表服务）"); }));
+  for (std::size_t i = lines_before; i < ui_.line_texts().size(); ++i) {
+    EXPECT_FALSE(ui_.line_texts()[i].starts_with("[警告]")) << ui_.line_texts()[i];
+  }
+  EXPECT_TRUE(ui_.dialogs.empty());
+}
+
+// Stopping the services on purpose ends the retries.
+TEST_F(ServiceCommands, StopButtonEndsTheListPortRetries) {
+  AppConfig config;
+  config.port = free_service_port();
+  auto holder = HttpServer::create("0.0.0.0:" + std::to_string(config.port));
+  ASSERT_TRUE(holder);
+  use_test_clock_ = true;
+  App& app = make_app(config);
+  app.start_services_unattended();
+  ASSERT_TRUE(app.list_service_retry_pending());
+  app.on_stop_button();
+  (*holder)->stop();
+  holder->reset();
+  test_now_ += kListRetryInterval;
+  app.tick();
+  EXPECT_FALSE(app.list_service_retry_pending());
+  EXPECT_FALSE(app.state().list_slot);
+}
+
 TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
   AppConfig config;
   config.port = free_service_port();

@@ -160,6 +160,7 @@ void App::tick() {
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.
   while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);
+  retry_list_service_if_due();
   poll_background_checks();
   ui_.tick_done();
 }

@@ -32,6 +32,7 @@ struct AutostartPort {
 };
 
 inline constexpr std::chrono::milliseconds kVisitSaveInterval = std::chrono::seconds(10);
+inline constexpr std::chrono::milliseconds kListRetryInterval = std::chrono::seconds(30);
 
 struct AppOptions {
   // Asks the public address services, on a worker thread (`cancel` ends it
@@ -57,7 +58,10 @@ struct AppOptions {
   // the file to the disk. Any other change saves at once, and so does
   // stopping the services and the exit.
   std::chrono::milliseconds visit_save_interval = kVisitSaveInterval;
-  // The clock of that interval and of address discovery's (a test may set
+  // How soon the list service is tried again when its port could not be
+  // bound at start (start_services_unattended).
+  std::chrono::milliseconds list_retry_interval = kListRetryInterval;
+  // The clock of those intervals and of address discovery's (a test may set
   // its own).
   std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
     return std::chrono::steady_clock::now();
@@ -98,7 +102,16 @@ class App {
   // settings' server_ip when that is a valid address, else
   // kProvisionalHostAddress; the start-up lines say which.
   void write_startup_lines();
+  // The list service and then every enabled site. A failure of the list
+  // service is told in a notice (the operator's "启动", the hand-over's
+  // restart); the sites start all the same.
   void start_list_service();
+  // The same at start-up, with nobody there to answer: a list port that
+  // cannot be bound is a warning line, and the list service is tried again
+  // every list_retry_interval until it binds or the operator starts or stops
+  // the services.
+  void start_services_unattended();
+  bool list_service_retry_pending() const { return list_retry_at_.has_value(); }
   void refresh_views();
   // Once the services are up: public address discovery in the background
   // (again and again, see address_watch.hpp), and the update check when the
@@ -219,6 +232,10 @@ class App {
   const AppState& state() const { return state_; }
 
  private:
+  // Binds the list port and starts the enabled sites; the notice text when
+  // the list service could not start.
+  std::optional<std::string> start_list_and_sites();
+  void retry_list_service_if_due();
   // What a serving thread calls when its traffic batch fills up.
   UiWake ui_wake();
   void apply_service_event(ServiceEvent& event, bool& visited);
@@ -300,6 +317,9 @@ class App {
   // A question of the background checks is open (the address, an update's
   // offer): the other waits for it, and the ticks inside it do not ask again.
   bool question_open_ = false;
+  // When the list service is tried again (start_services_unattended).
+  std::optional<std::chrono::steady_clock::time_point> list_retry_at_;
+  std::string last_list_error_;  // why the list port could not be bound
   std::optional<AddressWatch> address_watch_;
   std::optional<BackgroundUpdateCheck> update_check_;
   AppState state_;

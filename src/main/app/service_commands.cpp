@@ -30,25 +30,71 @@ UiWake App::ui_wake() {
 }
 
 void App::start_list_service() {
+  list_retry_at_.reset();
+  if (auto failure = start_list_and_sites()) {
+    // A port out of range is the operator's to fix; a port that cannot be had is a warning.
+    notice(dialogs_, *failure, check_port_range(state_.config.port) ? DialogIcon::Warning : DialogIcon::Information);
+  }
+}
+
+void App::start_services_unattended() {
+  list_retry_at_.reset();
+  auto failure = start_list_and_sites();
+  if (!failure) return;
+  // Nobody may be there to read a notice: the sites serve, the log says why
+  // the list service does not, and the tick tries again.
+  if (!check_port_range(state_.config.port)) {
+    log_.append(LogLevel::Warning, *failure);
+    return;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.list_retry_interval).count();
+  log_.append(LogLevel::Warning, "HTTP 服务启动失败：" + ui_.bind_error_text(state_.config.port, last_list_error_) +
+                                     "；每 " + std::to_string(seconds) + " 秒自动重试，也可修改端口后点击“启动”");
+  list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
+}
+
+std::optional<std::string> App::start_list_and_sites() {
   const std::uint16_t port = state_.config.port;
+  std::optional<std::string> failure;
   if (auto range = check_port_range(port); !range) {
-    notice(dialogs_, range.error());
-    return;
-  }
-  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(), ui_wake());
-  if (!handle) {
+    failure = range.error();
+  } else if (auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(),
+                                         ui_wake());
+             !handle) {
     set_service_state(false);
-    notice(dialogs_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
-           DialogIcon::Warning);
-    return;
+    last_list_error_ = handle.error();
+    failure = "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint();
+  } else {
+    if (state_.list_slot) stop_service(*state_.list_slot);
+    state_.list_slot = std::move(*handle);
+    set_service_state(true);
   }
-  if (state_.list_slot) stop_service(*state_.list_slot);
-  state_.list_slot = std::move(*handle);
-  set_service_state(true);
+  // The sites do not depend on the list service.
   const std::vector<SiteConfig> sites = state_.config.sites;
   for (const auto& site : sites) {
     if (site.enabled) (void)start_site(site.name, site.port);  // failures are logged there
   }
+  return failure;
+}
+
+void App::retry_list_service_if_due() {
+  if (!list_retry_at_ || state_.exiting) return;
+  if (state_.list_slot) {
+    list_retry_at_.reset();
+    return;
+  }
+  if (options_.steady_now() < *list_retry_at_) return;
+  // One quick round of binding: the tick must not stall for the pauses the
+  // operator's start allows.
+  auto handle = start_serving(kListLabel, state_.paths.list_dir, state_.config.port, state_.service_events.sender(),
+                              ui_wake(), BindPause{});
+  if (!handle) {
+    list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
+    return;
+  }
+  list_retry_at_.reset();
+  state_.list_slot = std::move(*handle);
+  set_service_state(true);
 }
 
 Status App::start_site(const std::string& name, std::uint16_t port) {
@@ -80,6 +126,7 @@ void App::stop_site(const std::string& name) {
 }
 
 void App::stop_all_services(bool write_log) {
+  list_retry_at_.reset();  // stopped on purpose, or the exit
   const bool list_was_running = state_.list_slot.has_value();
   std::vector<std::string> names;
   for (const auto& [name, handle] : state_.site_servers) names.push_back(name);

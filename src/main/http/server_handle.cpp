@@ -50,8 +50,8 @@ ServerHandle::~ServerHandle() {
 }
 
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
-                                   ServiceEventSender events, UiWake wake_ui) {
-  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port));
+                                   ServiceEventSender events, UiWake wake_ui, const BindPause& pause) {
+  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), pause);
   if (!server) return fail(std::move(server.error()));
 
   ServerHandle handle;

@@ -56,9 +56,10 @@ struct ServerHandle {
 // "http-{label}" on `root`. Port 0 takes a free port; the handle and the
 // Started event carry the port actually bound. The Started event is queued
 // before this returns. `wake_ui` is called on the serving thread when the
-// traffic waiting for the UI thread fills a batch.
+// traffic waiting for the UI thread fills a batch. `pause` is bind_with_retry's.
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
-                                   ServiceEventSender events, UiWake wake_ui = {});
+                                   ServiceEventSender events, UiWake wake_ui = {},
+                                   const BindPause& pause = default_bind_pause);
 
 // Sets the stop flag, stops the server (listener closed and every connection
 // reset when this returns, so the port can be bound again at once, also

@@ -26,7 +26,7 @@ Status WindowProgram::start() {
   window_.log_panel().fill(app_.log().runs());
   window_.bind(app_);
   app_.write_startup_lines();
-  app_.start_list_service();
+  app_.start_services_unattended();
   app_.refresh_views();
   bring_to_front(window_.handle());
   center_text_vertically(window_.control(kPortBox));
