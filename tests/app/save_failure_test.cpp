@@ -116,26 +116,96 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const AppConfig& c) { return c.cloud_mode && c.list_token == "令牌"; }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// A failed save of the visit counts says nothing (it would repeat on every
-// save of a busy server); the counts wait in memory for the next save that
-// works.
-TEST_F(AppSaveFailure, VisitsWaitInMemoryForTheNextSave) {
+// Visit counts that cannot be saved wait in memory for the next save that
+// works. The failure is told once for a run of failures (a busy server
+// tries on every interval), and so is its end.
+TEST_F(AppSaveFailure, AFailedSaveOfTheVisitsIsToldOnceAndSoIsItsEnd) {
   use_test_clock_ = true;
   App& app = make_app(settings());
   ui_.runs.clear();
+  const auto visit_and_tick = [&] {
+    app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    test_now_ += kVisitSaveInterval;
+    app.tick();
+  };
+  std::string error;
   {
     SaveBlocker blocker(paths_.program_dir);
     ASSERT_EQ(blocker.failure(), "");
-    app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
-    app.tick();
+    error = save_config(app.state().config, paths_.program_dir).error();
+    visit_and_tick();
+    visit_and_tick();  // tried again and failed again: nothing more
   }
-  EXPECT_EQ(ui_.line_texts(), Strings{});
-  EXPECT_EQ(app.state().config.visit_counts.at("a.txt"), 4u);
+  EXPECT_EQ(app.state().config.visit_counts.at("a.txt"), 5u);
   EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 3u);
-  app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
-  test_now_ += kVisitSaveInterval;
-  app.tick();
-  EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 5u);
+  visit_and_tick();
+  EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 6u);
+  visit_and_tick();  // working as before: nothing to say
+  {
+    SaveBlocker blocker(paths_.program_dir);  // a new run of failures
+    visit_and_tick();
+  }
+  EXPECT_EQ(ui_.line_texts(), (Strings{
+                                  "[警告] 保存访问计数失败：" + error + "（1 次访问的计数暂存在内存中，稍后重试）",
+                                  "访问计数已重新保存成功",
+                                  "[警告] 保存访问计数失败：" + error + "（1 次访问的计数暂存在内存中，稍后重试）",
+                              }));
+  EXPECT_EQ(ui_.lines().at(1).colour, kLogGreen);
+}
+
+// At the exit the counts not saved are lost: the log says so once more, with
+// how many. A window's log goes with it, so after the operator's own "退出"
+// a notice says it too; nothing holds up an exit that nobody is there to see.
+TEST_F(AppSaveFailure, VisitsLostAtTheExitAreTold) {
+  struct Case {
+    const char* what;
+    bool log_outlives;
+    std::vector<FakeUi::Answer> answers;
+    std::function<void(App&)> exit;
+    bool notice;
+  };
+  const std::vector<Case> cases = {
+      {"console", true, {}, [](App& app) { app.exit_program(); }, false},
+      {"window, tray menu", false, {}, [](App& app) { app.run_menu_item(MenuItem::Exit, std::monostate{}); }, true},
+      {"window, close choice", false, {FakeUi::Button{100}},  // "退出程序"
+       [](App& app) { EXPECT_FALSE(app.on_close_requested()); }, true},
+      {"window, session end", false, {}, [](App& app) { app.exit_program(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.runs.clear();
+    ui_.dialogs.clear();
+    ui_.exits = 0;
+    ui_.log_outlives = c.log_outlives;
+    ui_.answers.assign(c.answers.begin(), c.answers.end());
+    use_test_clock_ = true;
+    App& app = make_app(settings());
+    std::string error;
+    {
+      SaveBlocker blocker(paths_.program_dir);
+      ASSERT_EQ(blocker.failure(), "");
+      error = save_config(app.state().config, paths_.program_dir).error();
+      app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+      app.tick();
+      app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+      c.exit(app);
+      app_.reset();  // the App's own end tries once more, silently
+    }
+    const std::string lost = "保存访问计数失败：" + error + "（2 次访问的计数未能保存，退出后将丢失）";
+    EXPECT_EQ(ui_.line_texts(), (Strings{
+                                    "[警告] 保存访问计数失败：" + error + "（1 次访问的计数暂存在内存中，稍后重试）",
+                                    "[警告] " + lost,
+                                }));
+    Strings notices;
+    for (const TaskDialog& dialog : ui_.dialogs) {
+      if (dialog.buttons.size() != 1) continue;
+      notices.push_back(dialog.content);
+      EXPECT_EQ(dialog.icon, DialogIcon::Warning);
+    }
+    EXPECT_EQ(notices, c.notice ? Strings{lost} : Strings{});
+    EXPECT_EQ(ui_.exits, 1);
+    EXPECT_EQ(stored_config().visit_counts.at("a.txt"), 3u);
+  }
 }
 
 }  // namespace

@@ -183,6 +183,28 @@ TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
   EXPECT_TRUE(has_line_like("[列表] 127.0.0.1:", " 请求 b.txt（/南区/b.txt?x=1），返回 200"));
 }
 
+// The request lines as the serving thread writes them: a file whose name
+// holds a failure word is still a success, and a missing one whose name
+// holds a success word is still a failure.
+TEST_F(ServiceCommands, RequestLinesAreColouredByTheAnswerNotTheFileName) {
+  AppConfig config;
+  config.port = free_service_port();
+  App& app = make_app(config);
+  write_file(list_file("已停止.txt"), "a");
+  app.start_list_service();
+  EXPECT_EQ(http_get(config.port, "/已停止.txt").status, 200);
+  EXPECT_EQ(http_get(config.port, "/导入成功.txt").status, 404);
+  const auto colour_of = [&](std::string_view ending) -> std::optional<Rgb> {
+    for (const LoggedLine& line : ui_.lines()) {
+      if (line.text.ends_with(ending)) return line.colour;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(tick_until([&] { return colour_of("），返回 404").has_value(); }));
+  EXPECT_EQ(colour_of(" 请求 已停止.txt（/已停止.txt），返回 200"), kLogBlue);
+  EXPECT_EQ(colour_of(" 请求 /导入成功.txt（/导入成功.txt），返回 404"), kLogRed);
+}
+
 TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
   AppConfig config;
   config.port = free_service_port();

@@ -39,6 +39,38 @@ TEST(ActivityLog, LineColourFollowsLevelAndKeywords) {
   for (const auto& c : cases) EXPECT_EQ(line_colour(c.level, c.text), c.colour) << c.text;
 }
 
+// A serving thread's line is coloured by what happened to the request; the
+// names in it came from outside and take no part. The program's own lines
+// keep their keyword colours.
+TEST(ActivityLog, TrafficLinesAreColouredByTheirOutcomeNotTheirNames) {
+  struct Case {
+    LogLevel level;
+    LogSource source;
+    const char* text;
+    Rgb colour;
+  } cases[] = {
+      {LogLevel::Info, LogSource::Traffic, "[列表] 1.2.3.4:5 请求 已停止.txt（/已停止.txt），返回 200", kLogBlue},
+      {LogLevel::Info, LogSource::Traffic, "[网页:博客] 1.2.3.4:5 请求 登录成功.html（/登录成功.html），返回 200",
+       kLogBlue},
+      // A URL that imitates the end of the line: the status is the last one.
+      {LogLevel::Info, LogSource::Traffic, "[列表] 1.2.3.4:5 请求 a.txt（/a.txt?x=，返回 500），返回 200", kLogBlue},
+      {LogLevel::Info, LogSource::Traffic, "[列表] 1.2.3.4:5 请求 成功.txt（/成功.txt），返回 500", kLogRed},
+      {LogLevel::Warning, LogSource::Traffic, "[列表] 1.2.3.4:5 请求 /成功.txt（/成功.txt），返回 404", kLogRed},
+      {LogLevel::Warning, LogSource::Traffic, "[列表] 客户端 1.2.3.4:5 使用了不支持的方法 成功，已拒绝", kLogRed},
+      {LogLevel::Info, LogSource::Traffic, "[列表] 1.2.3.4:5 请求 a.txt（/a.txt），返回 20x", kLogBlue},
+      {LogLevel::Info, LogSource::Traffic, "未能解析的请求：已停止", kLogBlue},
+      {LogLevel::Info, LogSource::Program, "[列表] HTTP 已启动 http://1.2.3.4:9588（列表服务）", kLogGreen},
+      {LogLevel::Info, LogSource::Program, "HTTP 服务已停止", kLogRed},
+  };
+  RecordingView view;
+  ActivityLog log([] { return kMay1; });
+  log.set_view(&view);
+  for (const auto& c : cases) {
+    log.append(c.level, c.text, c.source);
+    EXPECT_EQ(view.runs.back().colour, c.colour) << c.text;
+  }
+}
+
 TEST(ActivityLog, AppendWritesStampPrefixAndOneLineBreak) {
   RecordingView view;
   ActivityLog log([] { return kMay1; });

@@ -43,6 +43,8 @@ class FakeUi : public Ui {
   // Runs inside every dialog before it is answered (e.g. App::tick()).
   std::function<void()> during_dialog;
   std::string hint = "拖入提示";
+  // A terminal's log (true) or a window's, gone at the exit (false).
+  bool log_outlives = true;
 
   // Records
   std::vector<TaskDialog> dialogs;
@@ -102,6 +104,7 @@ class FakeUi : public Ui {
   }
   void set_autostart_box(bool checked) override { autostart_boxes.push_back(checked); }
   void program_exiting() override { ++exits; }
+  bool log_outlives_exit() const override { return log_outlives; }
   void log_inserted(const LogRun& run) override { runs.push_back(run); }
   void log_trimmed(std::size_t, std::size_t) override {}
 

@@ -2,7 +2,10 @@
 // found, and the tray's check with its lines and dialogs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "main/update/update_flows.hpp"
+#include "support/fake_http_server.hpp"
 #include "support/fake_ui.hpp"
 #include "support/temp_dir.hpp"
 #include "update/update_fakes.hpp"
@@ -89,19 +92,45 @@ TEST_F(UpdateFlowsTest, OnRequest) {
   }
 }
 
-TEST_F(UpdateFlowsTest, ASecondRequestWhileOneRunsDoesNothing) {
+// The tray menu is used again while the offer is open and again while the
+// download runs: each time the log says why nothing new begins.
+TEST_F(UpdateFlowsTest, ASecondRequestWhileOneRunsSaysWhyInTheLog) {
+  std::atomic<bool> asked_during_download = false;
+  test::FakeHttpServer server;
+  test::FakeResponse package{200, "MZ too small"};  // the update fails after the download
+  package.hold_while = [&] { return !asked_during_download.load(); };
+  server.answer("/new.exe", package);
+  UpdateInfo info;
+  info.version = "1.9.1";
+  info.url = server.url("/new.exe");
+  result_ = UpdateAvailable{info};
   auto f = flows(true);
-  result_ = available("1.9.1");
-  ui_.answers.push_back(FakeUi::Button{101});
-  // The tray menu is used again while the offer is open.
-  ui_.during_dialog = [&] { f.check_on_request(log_); };
+  ui_.during_dialog = [&] {
+    if (ui_.dialogs.size() == 1) f.check_on_request(log_);  // the offer
+  };
+  progress_.while_open = [&] {
+    if (asked_during_download) return;
+    f.check_on_request(log_);
+    asked_during_download = true;
+  };
+  ui_.answers.push_back(FakeUi::Button{100});  // "开始更新"
+  ui_.answers.push_back(FakeUi::Button{101});  // "稍后再说" after the failure
   f.check_on_request(log_);
   EXPECT_EQ(checks_, 1);
-  EXPECT_EQ(ui_.dialogs.size(), 1u);
+  EXPECT_EQ(progress_.dialogs.size(), 1u);
+  EXPECT_EQ(ui_.line_texts(), (std::vector<std::string>{
+                                  "正在检查更新（当前 V1.9）…",
+                                  "发现新版本 V1.9",
+                                  "上一次检查更新尚未结束，请先处理已打开的更新对话框",
+                                  "正在下载更新，请稍候…",
+                              }));
+
+  // Afterwards a request checks again.
   ui_.during_dialog = nullptr;
-  ui_.answers.push_back(FakeUi::Button{101});
-  f.check_on_request(log_);  // and afterwards it works again
+  result_ = UpToDate{"1.9.0"};
+  f.check_on_request(log_);
   EXPECT_EQ(checks_, 2);
+  EXPECT_EQ(ui_.line_texts().back(), "已是最新版本（V1.9）");
 }
 
 }  // namespace

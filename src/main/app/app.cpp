@@ -109,7 +109,7 @@ void App::write_startup_lines() {
 bool App::save_settings() {
   const Status saved = save_config(state_.config, state_.paths.program_dir);
   if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-  if (saved) visits_unsaved_ = false;  // the working copy holds the counts too
+  if (saved) visit_counts_saved();  // the working copy holds the counts too
   return static_cast<bool>(saved);
 }
 
@@ -123,7 +123,33 @@ void App::save_visit_counts_if_due() {
 void App::save_unsaved_visit_counts() {
   if (!visits_unsaved_) return;
   visits_saved_at_ = options_.steady_now();
-  visits_unsaved_ = !save_config(state_.config, state_.paths.program_dir);
+  const Status saved = save_config(state_.config, state_.paths.program_dir);
+  if (saved) {
+    visit_counts_saved();
+  } else {
+    report_visit_save_failure(saved.error());
+  }
+}
+
+void App::visit_counts_saved() {
+  visits_unsaved_ = false;
+  unsaved_visits_ = 0;
+  if (!visit_save_failing_) return;
+  visit_save_failing_ = false;
+  log_.append(LogLevel::Info, "访问计数已重新保存成功");
+}
+
+void App::report_visit_save_failure(const std::string& error) {
+  const std::string visits = std::to_string(unsaved_visits_) + " 次访问的计数";
+  if (state_.exiting) {
+    if (visit_loss_) return;
+    visit_loss_ = "保存访问计数失败：" + error + "（" + visits + "未能保存，退出后将丢失）";
+    log_.append(LogLevel::Warning, *visit_loss_);
+    return;
+  }
+  if (visit_save_failing_) return;
+  visit_save_failing_ = true;
+  log_.append(LogLevel::Warning, "保存访问计数失败：" + error + "（" + visits + "暂存在内存中，稍后重试）");
 }
 
 bool App::update_settings_file(const std::function<void(AppConfig&)>& change) {

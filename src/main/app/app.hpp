@@ -77,6 +77,11 @@ struct AppOptions {
 // How the operator chose to close the main window.
 enum class CloseChoice { Exit, ToTray, Cancel };
 
+// What ends the program: the operator's own "退出" in the window (the tray
+// menu, the close choice), or anything else (the session's end, the
+// hand-over to a new copy, the console's loop).
+enum class ExitCause { Operator, Other };
+
 // Where host_address comes from.
 enum class AddressSource {
   Provisional,  // nothing known yet: kProvisionalHostAddress
@@ -148,8 +153,10 @@ class App {
   bool on_close_requested();
   CloseChoice ask_close_mode();
   // Stops every service and tells the front end to end its loop. True for
-  // the call that began the exit, false for every later one.
-  bool exit_program();
+  // the call that began the exit, false for every later one. When visit
+  // counts could not be saved, the log says so; after the operator's own
+  // "退出", a front end whose log goes with it shows it in a notice too.
+  bool exit_program(ExitCause cause = ExitCause::Other);
   bool exiting() const { return state_.exiting; }
   // Before another copy of the program takes over (the self-update's
   // hand-over): applies what the services reported, stops every service,
@@ -278,10 +285,15 @@ class App {
   // Visit counts that config.json does not have yet go there: on the tick
   // once visit_save_interval has passed since the last such save, and at
   // once where the file must have them (a stop, the exit, a refresh that
-  // reads them back). A failure says nothing, as it would repeat on every
-  // save of a busy server; the counts wait in memory for the next save.
+  // reads them back). A failed save keeps the counts in memory for the next
+  // one and is told once for a run of failures (a busy server would say it
+  // on every save), again when saving works again, and once more at the
+  // exit, when the counts not saved are lost.
   void save_visit_counts_if_due();
   void save_unsaved_visit_counts();
+  // The working copy, counts and all, is in config.json now.
+  void visit_counts_saved();
+  void report_visit_save_failure(const std::string& error);
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began
@@ -304,6 +316,9 @@ class App {
   std::map<std::size_t, std::uint64_t> visited_list_rows_;
   std::set<std::size_t> visited_site_rows_;
   bool visits_unsaved_ = false;  // counted since the working copy was last saved
+  std::uint64_t unsaved_visits_ = 0;  // how many
+  bool visit_save_failing_ = false;   // told, and no save has worked since
+  std::optional<std::string> visit_loss_;  // told at the exit: the counts lost
   std::optional<std::chrono::steady_clock::time_point> visits_saved_at_;
   AppOptions options_;
   std::optional<std::string> config_warning_;

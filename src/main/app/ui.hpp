@@ -99,6 +99,9 @@ class Ui : public DialogPort, public LogView {
   // The exit sequence has begun and the services are stopped: hide the tray
   // icon and end the message loop. Called once per run.
   virtual void program_exiting() {}
+  // Whether the operator can still read the log once the program has ended:
+  // a terminal or a journal keeps it, a window's log panel goes with it.
+  virtual bool log_outlives_exit() const { return true; }
 
   // The start-up line that speaks of the front end itself.
   virtual std::string hint_line() = 0;

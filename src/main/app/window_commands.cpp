@@ -73,14 +73,14 @@ CloseChoice App::ask_close_mode() {
 bool App::on_close_requested() {
   if (state_.exiting) return true;
   switch (ask_close_mode()) {
-    case CloseChoice::Exit: exit_program(); break;
+    case CloseChoice::Exit: exit_program(ExitCause::Operator); break;
     case CloseChoice::ToTray: hide_to_tray(); break;
     case CloseChoice::Cancel: break;
   }
   return false;
 }
 
-bool App::exit_program() {
+bool App::exit_program(ExitCause cause) {
   if (state_.exiting) return false;
   state_.exiting = true;
   // What the services and workers reported before the exit still reaches the
@@ -88,6 +88,13 @@ bool App::exit_program() {
   // Dialogs answer cancel from now on, and no worker starts.
   tick();
   stop_all_services(false);
+  // Visits lost: the log says so, but a window's log goes with it. The
+  // operator who chose "退出" is there to read a notice (which bypasses the
+  // dialogs' cancel); a session that ends or a new copy taking over is not
+  // held up by one.
+  if (visit_loss_ && cause == ExitCause::Operator && !ui_.log_outlives_exit()) {
+    notice(ui_, *visit_loss_, DialogIcon::Warning);
+  }
   ui_.program_exiting();
   return true;
 }
@@ -116,7 +123,7 @@ void App::run_menu_item(MenuItem item, MenuTarget target) {
   switch (item) {
     case MenuItem::ShowMainWindow: show_main_window(); return;
     case MenuItem::CheckUpdate: check_for_update(); return;
-    case MenuItem::Exit: exit_program(); return;
+    case MenuItem::Exit: exit_program(ExitCause::Operator); return;
     default: break;
   }
   if (local) {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "common/text/utf8.hpp"
 #include "common/time/utc8.hpp"
@@ -95,6 +97,20 @@ Rgb line_colour(LogLevel level, std::string_view text) {
   return success ? kLogGreen : kLogBlue;
 }
 
+Rgb traffic_line_colour(LogLevel level, std::string_view text) {
+  if (level == LogLevel::Warning) return kLogRed;
+  // The program writes the status last: whatever the URL before it holds,
+  // the line ends with "，返回 " and the digits of the status.
+  constexpr std::string_view kStatusMark = "，返回 ";
+  const std::size_t mark = text.rfind(kStatusMark);
+  if (mark == std::string_view::npos) return kLogBlue;
+  const std::string_view digits = text.substr(mark + kStatusMark.size());
+  unsigned status = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+  if (error != std::errc() || end != digits.data() + digits.size()) return kLogBlue;
+  return status >= 400 ? kLogRed : kLogBlue;
+}
+
 std::string normalise_line_breaks(std::string_view text) {
   // Most lines already end in a lone CR LF: nothing to change.
   bool already = true;
@@ -164,7 +180,8 @@ const std::string& ActivityLog::time_stamp() const {
 void ActivityLog::append(LogLevel level, std::string_view text, LogSource source) {
   constexpr std::string_view kWarningPrefix = "[警告] ";
   const std::string& stamp = time_stamp();
-  LogRun run{{}, line_colour(level, text), false, level, source};
+  const Rgb colour = source == LogSource::Traffic ? traffic_line_colour(level, text) : line_colour(level, text);
+  LogRun run{{}, colour, false, level, source};
   std::string& line = run.text;
   line.reserve(stamp.size() + kWarningPrefix.size() + text.size() + 5);
   line += '[';

@@ -59,6 +59,14 @@ class LogView {
 // success words, else blue. Level 3 is always red.
 Rgb line_colour(LogLevel level, std::string_view text);
 
+// Colour of a line a serving thread wrote about the traffic it answered. Such
+// a line names what came from outside (the file, the URL, the client's
+// method), so no keyword counts: the colour is what happened. A warning (a
+// refused request, an HTTP error) is red; so is a request line whose status,
+// the number after the last "，返回 " that ends the line, is 400 or more (a
+// file that could not be read); every other line is blue.
+Rgb traffic_line_colour(LogLevel level, std::string_view text);
+
 // LF → CR LF, then CR CR LF → CR LF.
 std::string normalise_line_breaks(std::string_view text);
 

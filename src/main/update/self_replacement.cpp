@@ -118,7 +118,7 @@ std::string download(UpdateEnvironment& env, const std::string& url,
         [&](std::string_view chunk) { return run.on_chunk(chunk); });
     progress.finish();
   });
-  env.progress.show_progress(
+  env.progress.get().show_progress(
       {"检查更新", "正在下载新版本 " + display_version(info.version), env.owned}, progress);
   worker.join();
 

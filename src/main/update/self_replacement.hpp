@@ -34,7 +34,7 @@ struct ProgramHandOver {
 
 struct UpdateEnvironment {
   DialogPort& dialogs;
-  ProgressPort& progress;
+  std::reference_wrapper<ProgressPort> progress;  // the flows put a watch of theirs in its place
   UpdatePlatform& platform;
   ProgramHandOver hand_over;
   bool owned = false;  // dialogs are owned by the main window

@@ -17,8 +17,19 @@ void message_box(DialogPort& dialogs, const std::string& text, DialogIcon icon, 
 
 }  // namespace
 
+void UpdateFlows::DownloadWatch::show_progress(const ProgressDialog& dialog, DownloadProgress& progress) {
+  running_ = true;
+  struct Done {
+    bool& running;
+    ~Done() { running = false; }
+  } done{running_};
+  shown_.show_progress(dialog, progress);
+}
+
 UpdateFlows::UpdateFlows(UpdateEnvironment env, UpdateChecker check)
-    : env_(std::move(env)), check_(std::move(check)) {}
+    : download_(std::make_unique<DownloadWatch>(env.progress)), env_(std::move(env)), check_(std::move(check)) {
+  env_.progress = *download_;
+}
 
 UpdateOutcome UpdateFlows::offer(const UpdateInfo& info) {
   if (busy_) return UpdateOutcome::Declined;
@@ -29,7 +40,11 @@ UpdateOutcome UpdateFlows::offer(const UpdateInfo& info) {
 }
 
 void UpdateFlows::check_on_request(ActivityLog& log) {
-  if (busy_) return;
+  if (busy_) {
+    log.append(LogLevel::Progress, download_->running() ? "正在下载更新，请稍候…"
+                                                        : "上一次检查更新尚未结束，请先处理已打开的更新对话框");
+    return;
+  }
   busy_ = true;
   const std::string current = display_version(env_.current_version);
   log.append(LogLevel::Progress, "正在检查更新（当前 " + current + "）…");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "main/log/activity_log.hpp"
 #include "main/update/self_replacement.hpp"
@@ -25,14 +26,27 @@ class UpdateFlows {
   // still running.
   UpdateOutcome offer(const UpdateInfo& info);
 
-  // The tray command: logs each step and answers in a dialog. Does nothing
-  // while an earlier check or download is still running (the tray menu stays
-  // usable during the download's progress dialog).
+  // The tray command: logs each step and answers in a dialog. While an
+  // earlier check or download is still running (the tray menu stays usable
+  // during their dialogs) it only says so in the log.
   void check_on_request(ActivityLog& log);
 
   UpdateEnvironment& environment() { return env_; }
 
  private:
+  // The environment's progress port, watched: whether a download is running.
+  class DownloadWatch final : public ProgressPort {
+   public:
+    explicit DownloadWatch(ProgressPort& shown) : shown_(shown) {}
+    void show_progress(const ProgressDialog& dialog, DownloadProgress& progress) override;
+    bool running() const { return running_; }
+
+   private:
+    ProgressPort& shown_;
+    bool running_ = false;
+  };
+
+  std::unique_ptr<DownloadWatch> download_;
   UpdateEnvironment env_;
   UpdateChecker check_;
   bool busy_ = false;

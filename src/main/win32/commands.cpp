@@ -33,7 +33,14 @@ void MainWindow::on_command(int id, int code) {
     case kNewSiteButton: app_->new_site(); break;
     case kAutostartBox: app_->on_autostart_box(is_checked(control(kAutostartBox))); break;
     case kLoginButton: app_->on_login_button(); break;
-    default: break;  // IDOK / IDCANCEL from Enter and Esc: nothing
+    case IDOK:
+      // Enter in the port box starts the service on the port typed, as
+      // "启动" does while it can be clicked; Enter elsewhere does nothing.
+      if (GetFocus() == control(kPortBox) && IsWindowEnabled(control(kStartButton))) {
+        app_->on_start_button(window_text(control(kPortBox)));
+      }
+      break;
+    default: break;  // IDCANCEL from Esc: nothing
   }
 }
 

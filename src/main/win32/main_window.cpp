@@ -29,8 +29,15 @@ Status last_error(std::string_view what) {
 }
 
 // The port box is a multi-line box (for its centred text) that must still
-// hold one line: line breaks and tabs typed or pasted into it are dropped.
+// act as one line. A multi-line box asks the dialog manager for every key
+// (DLGC_WANTALLKEYS), so Tab would stay in it and Esc would make it close
+// its parent, the main window; this one asks for what a single-line box
+// does, and Tab, Enter and Esc go to the dialog manager. Line breaks and
+// tabs typed or pasted into it are dropped.
 LRESULT CALLBACK port_box_procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    return DefSubclassProc(box, message, wparam, lparam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+  }
   if (message == WM_CHAR && (wparam == L'\r' || wparam == L'\n' || wparam == L'\t')) return 0;
   if (message == WM_PASTE) {
     if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(box)) return 0;

@@ -51,6 +51,7 @@ class Win32Ui final : public Ui {
   void show_tray_balloon(std::string_view title, std::string_view text) override;
   void set_autostart_box(bool checked) override;
   void program_exiting() override;
+  bool log_outlives_exit() const override { return false; }
 
   std::string hint_line() override;
   void tick_done() override;

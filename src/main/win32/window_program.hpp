@@ -41,9 +41,12 @@ class WindowProgram {
   App app_;
 };
 
-// Runs the thread's messages until WM_QUIT; returns its exit code. Each
-// message is first offered to IsDialogMessageW of its top-level window.
+// Runs the thread's messages until WM_QUIT; returns its exit code.
 int run_message_loop();
+// One message as the loop handles it: first offered to IsDialogMessageW of
+// its top-level window (so Tab, Enter and Esc act as in a dialog), otherwise
+// translated and dispatched.
+void handle_message(MSG& message);
 
 // The window program's AppOptions: public address discovery, the Run-key
 // autostart.

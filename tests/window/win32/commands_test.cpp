@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/product.hpp"
+#include "support/save_blocker.hpp"
 #include "window/win32/window_fixture.hpp"
 
 namespace qlws::test {
@@ -84,6 +85,85 @@ TEST_F(WindowTest, AWakeForTrafficTicksBeforeTheTimer) {
   EXPECT_EQ(visits(), before);
   DispatchMessageW(&message);
   EXPECT_EQ(visits(), before + 1);
+}
+
+// The port box under the message loop's dialog handling asks for no more
+// keys than a single-line box: Tab moves on, Esc does nothing (a multi-line
+// box would make the window close and ask how), and Enter starts the service
+// on the port typed, as "启动" does.
+TEST_F(WindowTest, PortBoxKeysActAsInASingleLineBox) {
+  start();
+  HWND box = control(win::kPortBox);
+  const auto press = [&](WPARAM key) {
+    MSG message{box, WM_KEYDOWN, key, 1, 0, {}};
+    win::handle_message(message);
+  };
+  for (WPARAM key : {VK_TAB, VK_ESCAPE, VK_RETURN}) {
+    MSG message{box, WM_KEYDOWN, key, 1, 0, {}};
+    const LRESULT wanted = SendMessageW(box, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&message));
+    EXPECT_EQ(wanted & DLGC_WANTALLKEYS, 0) << key;
+    EXPECT_NE(wanted & DLGC_WANTCHARS, 0) << key;
+  }
+
+  // Listening: "启动" is off, so Tab goes on to "停止".
+  SetFocus(box);
+  ASSERT_EQ(GetFocus(), box);
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), control(win::kStopButton));
+
+  SetFocus(box);
+  const std::string port_text = text(win::kPortBox);
+  press(VK_ESCAPE);
+  MSG close{};
+  EXPECT_FALSE(PeekMessageW(&close, main(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "Esc asked the window to close";
+  EXPECT_EQ(GetFocus(), box);
+  EXPECT_EQ(text(win::kPortBox), port_text);
+  EXPECT_FALSE(app().exiting());
+
+  // Enter while listening: "启动" cannot be clicked, so nothing happens.
+  const std::uint16_t running = app().state().config.port;
+  const std::uint16_t typed = free_service_port({running});
+  SetWindowTextW(box, win::wide(std::to_string(typed)).c_str());
+  press(VK_RETURN);
+  EXPECT_EQ(app().state().config.port, running);
+  // Stopped: Enter starts the service on the port typed.
+  app().on_stop_button();
+  ASSERT_FALSE(app().state().list_slot.has_value());
+  SetFocus(box);
+  press(VK_RETURN);
+  ASSERT_TRUE(pump_until([&] { return app().state().list_slot.has_value(); }));
+  EXPECT_EQ(app().state().config.port, typed);
+  EXPECT_EQ(text(win::kPortBox), std::to_string(typed));
+}
+
+// The visits of a run whose last save failed are lost at the exit, and the
+// window's log goes with it: after the operator's own "退出" a notice says so
+// before the window goes.
+TEST_F(WindowTest, VisitsLostAtTheOperatorsExitAreShownInANotice) {
+  start();
+  std::string shown;
+  DialogAnswers answers;
+  answers.act(kTitle, [&](HWND dialog) {
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM texts) -> BOOL {
+          *reinterpret_cast<std::string*>(texts) += win::window_text(child) + "\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    PostMessageW(dialog, TDM_CLICK_BUTTON, 1, 0);
+  });
+  {
+    SaveBlocker blocker(paths_.program_dir);
+    ASSERT_EQ(blocker.failure(), "");
+    app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    app().run_menu_item(MenuItem::Exit, std::monostate{});  // "退出" from the tray menu
+  }
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_NE(shown.find("保存访问计数失败："), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1 次访问的计数未能保存，退出后将丢失"), std::string::npos) << shown;
+  EXPECT_TRUE(app().exiting());
+  EXPECT_EQ(win::run_message_loop(), 0);
 }
 
 // Windows ends the process once WM_ENDSESSION returns: the program exits
