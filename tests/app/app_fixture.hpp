@@ -37,6 +37,8 @@ class AppFixture : public ::testing::Test {
     AppOptions options;
     options.discover_address = [this] { return discovered_; };
     options.autostart = autostart_;
+    options.keep_alive = keep_alive_;
+    options.startup_warnings = startup_warnings_;
     options.check_update = check_update_;
     if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
@@ -55,6 +57,8 @@ class AppFixture : public ::testing::Test {
   FakeUi ui_;
   std::optional<std::string> discovered_ = std::string("203.0.113.9");
   std::optional<AutostartPort> autostart_;  // the window program's; none by default
+  std::optional<KeepAlivePort> keep_alive_;  // the window program's; none by default
+  std::vector<std::string> startup_warnings_;
   std::function<void(DialogPort&)> check_update_;
   // The clock of the visit counts' save interval: the real one unless a test
   // sets use_test_clock_ before make_app and then moves test_now_ itself.

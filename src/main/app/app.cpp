@@ -84,6 +84,7 @@ void App::write_startup_lines(AddressOutcome outcome) {
   update_login_controls();
   log_.write_welcome();
   write_config_warning();
+  for (const std::string& warning : options_.startup_warnings) log_.append(LogLevel::Warning, warning);
   log_.append(LogLevel::Progress, ui_.hint_line());
   if (outcome == AddressOutcome::Discovered) {
     log_.append(LogLevel::Progress, "本机地址（外网）：" + state_.host_address);
