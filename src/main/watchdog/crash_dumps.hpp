@@ -4,6 +4,7 @@
 // names sort by age. Only the newest few are kept.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,10 @@ namespace qlws {
 
 inline constexpr const char* kCrashDumpDirName = "崩溃转储";
 inline constexpr std::size_t kCrashDumpsKept = 5;
+// The longest a crashed process spends on its dump before it ends anyway (a
+// lock the crash left held). Windows writes one in a second or two; Wine's
+// dbghelp takes 10–20 s.
+inline constexpr std::chrono::seconds kCrashDumpTimeLimit{60};
 
 // The dumps among `names` (files of the folder) to remove so that at most
 // `keep` remain, oldest first. Names that are not of a dump are left alone.
