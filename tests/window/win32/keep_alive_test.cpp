@@ -185,9 +185,13 @@ TEST_F(KeepAlive, AProgramEndedWithoutItsExitComesBackAndSaysHow) {
   EXPECT_TRUE(log_shows(*third, "上次运行异常结束（退出代码 0），闪退保活已自动重新启动本程序")) << log_of(*third);
 
   // A real crash: the handler writes a minidump, and the next start names it.
+  const auto crashed_at = Clock::now();
   crash(third->pid);
   auto fourth = wait_for_serving(third->pid);
   ASSERT_TRUE(fourth);
+  const auto dumped_and_back = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - crashed_at);
+  std::cout << "[ measured ] from a real crash (its minidump written) to the restarted program serving: "
+            << dumped_and_back.count() << " ms\n";
   const auto record = read_last_run(dir_.path());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->end, RunEnd::Crashed);
