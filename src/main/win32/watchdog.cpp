@@ -70,13 +70,18 @@ std::vector<std::string> file_names(const std::filesystem::path& dir) {
   return names;
 }
 
-std::optional<std::string> dump_of(const std::filesystem::path& program_dir, DWORD pid) {
-  return dump_of_process(file_names(program_dir / path_from_utf8(kCrashDumpDirName)), pid);
+// The dump the program wrote while watched: named by its process id, and
+// not one that an earlier process of the same id left (`earlier`).
+std::optional<std::string> dump_of(const std::filesystem::path& program_dir, DWORD pid,
+                                   const std::optional<std::string>& earlier) {
+  auto dump = dump_of_process(file_names(program_dir / path_from_utf8(kCrashDumpDirName)), pid);
+  if (dump == earlier) return std::nullopt;
+  return dump;
 }
 
 // Waits until the program is released, ends, or hangs.
 Outcome watch(HANDLE program, HANDLE release, const std::filesystem::path& program_dir,
-              const KeepAliveTimings& timings) {
+              const std::optional<std::string>& earlier_dump, const KeepAliveTimings& timings) {
   const DWORD pid = GetProcessId(program);
   Clock::time_point answered = Clock::now();
   for (;;) {
@@ -95,7 +100,7 @@ Outcome watch(HANDLE program, HANDLE release, const std::filesystem::path& progr
     if (is_set(release)) return Outcome::Released;
     // A crashed program writing its dump holds its other threads still: it
     // ends by itself once the dump is written.
-    if (dump_of(program_dir, pid) &&
+    if (dump_of(program_dir, pid, earlier_dump) &&
         WaitForSingleObject(program, millis(kCrashDumpTimeLimit + std::chrono::seconds(10))) == WAIT_OBJECT_0) {
       return is_set(release) ? Outcome::Released : Outcome::Ended;
     }
@@ -106,7 +111,8 @@ Outcome watch(HANDLE program, HANDLE release, const std::filesystem::path& progr
 }
 
 // How the program's run ended, added to what the record already holds.
-LastRun record_end(const std::filesystem::path& program_dir, HANDLE program, Outcome outcome) {
+LastRun record_end(const std::filesystem::path& program_dir, HANDLE program, Outcome outcome,
+                   const std::optional<std::string>& earlier_dump) {
   LastRun run = read_last_run(program_dir).value_or(LastRun{});
   DWORD code = 0;
   GetExitCodeProcess(program, &code);
@@ -114,7 +120,9 @@ LastRun record_end(const std::filesystem::path& program_dir, HANDLE program, Out
   run.exit_code = code;
   run.ended_at = wall_millis_now();
   run.dump.clear();
-  if (run.end == RunEnd::Crashed) run.dump = dump_of(program_dir, GetProcessId(program)).value_or("");
+  if (run.end == RunEnd::Crashed) {
+    run.dump = dump_of(program_dir, GetProcessId(program), earlier_dump).value_or("");
+  }
   run.gave_up = false;
   run.reported = false;
   return run;
@@ -143,10 +151,11 @@ int run_watchdog(const WatchdogArguments& arguments) {
   const auto exe = executable_path();
   if (!exe) return 1;
   const std::filesystem::path program_dir = exe->parent_path();
-  const Outcome outcome = watch(program, release, program_dir, timings);
+  const auto earlier_dump = dump_of(program_dir, GetProcessId(program), std::nullopt);
+  const Outcome outcome = watch(program, release, program_dir, earlier_dump, timings);
   if (outcome == Outcome::Released) return 0;
 
-  LastRun run = record_end(program_dir, program, outcome);
+  LastRun run = record_end(program_dir, program, outcome, earlier_dump);
   RestartDecision decision = decide_restart(run.restarts, wall_millis_now(), timings);
   run.restarts = decision.recent;
   run.gave_up = decision.give_up;
