@@ -56,6 +56,27 @@ if(WIN32 AND TEST update)
     endif()
   endforeach()
 
+  # The crash keep-alive end to end (area "window"): a build of the same entry
+  # at the program's version, whose manifest on the local HTTPS servers says
+  # it is up to date and whose watchdog restarts it within a second
+  # (QLWS_TEST_SHORT_KEEP_ALIVE in tests/programs/update_test_build.cpp).
+  if(TEST window)
+    set(keep_alive_manifest_name "keep-alive-update.json")
+    add_executable(qlws_window_test_keep_alive WIN32 "${CMAKE_SOURCE_DIR}/src/main/win32/main.cpp"
+      "${CMAKE_SOURCE_DIR}/tests/programs/update_test_build.cpp" "${CMAKE_SOURCE_DIR}/resources/program.rc")
+    target_link_libraries(qlws_window_test_keep_alive PRIVATE qlws_window)
+    target_link_options(qlws_window_test_keep_alive PRIVATE -municode)
+    target_compile_definitions(qlws_window_test_keep_alive PRIVATE
+      QLWS_TEST_VERSION="1.9.0"
+      QLWS_TEST_TLS_PORTS="${tls_dir}/ports"
+      QLWS_TEST_MANIFEST_NAME="${keep_alive_manifest_name}"
+      QLWS_TEST_SHORT_KEEP_ALIVE)
+    add_dependencies(test_window qlws_window_test_keep_alive)
+    target_compile_definitions(test_window PRIVATE
+      QLWS_KEEP_ALIVE_BUILD_PATH="$<TARGET_FILE:qlws_window_test_keep_alive>"
+      QLWS_KEEP_ALIVE_MANIFEST_NAME="${keep_alive_manifest_name}")
+  endif()
+
   add_test(NAME code_signing_make
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/fixtures/code_signing.py"
             make "${signing_dir}" "$<TARGET_FILE:update_probe>" ${update_builds})

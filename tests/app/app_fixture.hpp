@@ -40,6 +40,8 @@ class AppFixture : public ::testing::Test {
     options.address_retry_interval = address_retry_;
     options.address_recheck_interval = address_recheck_;
     options.autostart = autostart_;
+    options.keep_alive = keep_alive_;
+    options.startup_warnings = startup_warnings_;
     options.check_update = check_update_;
     if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
@@ -63,6 +65,8 @@ class AppFixture : public ::testing::Test {
   std::chrono::milliseconds address_retry_ = kAddressRetryInterval;
   std::chrono::milliseconds address_recheck_ = kAddressRecheckInterval;
   std::optional<AutostartPort> autostart_;  // the window program's; none by default
+  std::optional<KeepAlivePort> keep_alive_;  // the window program's; none by default
+  std::vector<std::string> startup_warnings_;
   std::function<void(DialogPort&)> check_update_;
   // The clock of the visit counts' save interval: the real one unless a test
   // sets use_test_clock_ before make_app and then moves test_now_ itself.

@@ -253,6 +253,54 @@ TEST_F(WindowCommands, AutostartBox) {
   EXPECT_EQ(ui_.line_texts().size(), 2u);
 }
 
+TEST_F(WindowCommands, TheKeepAliveFollowsTheBoxAndIsReleasedWhenTheExitBegins) {
+  std::vector<std::string> calls;
+  bool refuse_registry = false;
+  std::optional<std::string> refuse_watchdog;
+  autostart_ = AutostartPort{[] { return false; },
+                             [&](bool) -> Status {
+                               if (refuse_registry) return fail("打开注册表失败：5");
+                               return {};
+                             }};
+  keep_alive_ = KeepAlivePort{[&](bool on) -> Status {
+                                calls.push_back(on ? "follow on" : "follow off");
+                                if (refuse_watchdog) return fail(*refuse_watchdog);
+                                return {};
+                              },
+                              [&] { calls.push_back("release"); }};
+  App& app = start();
+  app.on_autostart_box(true);
+  app.on_autostart_box(false);
+  EXPECT_EQ(calls, (Strings{"follow on", "follow off"}));
+
+  // The Run value refused: the watchdog stays as it was.
+  refuse_registry = true;
+  app.on_autostart_box(true);
+  EXPECT_EQ(calls.size(), 2u);
+
+  // No watchdog: the box stays on (the Run value is written) and the log says why.
+  refuse_registry = false;
+  refuse_watchdog = "拒绝访问。 (os error 5)";
+  app.on_autostart_box(true);
+  EXPECT_EQ(ui_.line_texts().back(), "[警告] 闪退保活未能启动：拒绝访问。 (os error 5)");
+  EXPECT_EQ(ui_.autostart_boxes, std::vector<bool>{false});  // only the registry refusal put it back
+
+  // "退出" releases the watchdog before anything else of the exit, once.
+  calls.clear();
+  app.exit_program();
+  app.exit_program();
+  EXPECT_EQ(calls, Strings{"release"});
+}
+
+TEST_F(WindowCommands, HowTheLastRunEndedComesRightAfterTheWelcomeLine) {
+  startup_warnings_ = {"上次运行异常结束（异常代码 0xC0000005），闪退保活已自动重新启动本程序"};
+  App& app = make_app();
+  app.write_startup_lines(AddressOutcome::Discovered);
+  const auto lines = ui_.line_texts();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "[警告] 上次运行异常结束（异常代码 0xC0000005），闪退保活已自动重新启动本程序");
+}
+
 TEST_F(WindowCommands, StartupLineReadsTheRunValue) {
   autostart_ = AutostartPort{[] { return true; }, [](bool) { return Status{}; }};
   App& app = make_app();

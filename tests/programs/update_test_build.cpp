@@ -1,8 +1,11 @@
-// The update settings of the window program's test builds, which the
-// self-update's end-to-end test (tests/window/win32/) updates from one to the
-// other: the version is a compile definition (QLWS_TEST_VERSION), and the
-// manifest is QLWS_TEST_MANIFEST_NAME on the local HTTPS test server
-// (tests/fixtures/tls_server.py).
+// The settings of the window program's test builds, which the end-to-end
+// tests (tests/window/win32/) start: the self-update's end-to-end test updates
+// from one to the other, the keep-alive's test has its build restarted. The
+// version is a compile definition (QLWS_TEST_VERSION), and the manifest is
+// QLWS_TEST_MANIFEST_NAME on the local HTTPS test server
+// (tests/fixtures/tls_server.py). A build with QLWS_TEST_SHORT_KEEP_ALIVE
+// restarts within a second, gives up after three restarts and takes a main
+// window that has not answered for four seconds as hung.
 //
 // That server listens on a port the system picks when it starts, so no fixed
 // port can collide with anything else on the machine; the build knows only
@@ -38,6 +41,18 @@ UpdateBuild this_update_build() {
   build.version = QLWS_TEST_VERSION;
   build.manifest_url = "https://127.0.0.1:" + trusted_port() + "/files/" + QLWS_TEST_MANIFEST_NAME;
   return build;
+}
+
+KeepAliveTimings this_keep_alive_timings() {
+  KeepAliveTimings timings;
+#ifdef QLWS_TEST_SHORT_KEEP_ALIVE
+  using namespace std::chrono_literals;
+  timings.restart_delays = {200ms, 400ms, 800ms};
+  timings.restart_limit = 3;
+  timings.hang_limit = 4s;
+  timings.check_interval = 250ms;
+#endif
+  return timings;
 }
 
 }  // namespace qlws::win

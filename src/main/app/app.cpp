@@ -71,6 +71,7 @@ void App::write_startup_lines() {
   update_login_controls();
   log_.write_welcome();
   write_config_warning();
+  for (const std::string& warning : options_.startup_warnings) log_.append(LogLevel::Warning, warning);
   log_.append(LogLevel::Progress, ui_.hint_line());
   switch (address_.source) {
     case AddressSource::Discovered:

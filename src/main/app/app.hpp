@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 #include "main/address/address_watch.hpp"
@@ -31,6 +32,14 @@ struct AutostartPort {
   std::function<Status(bool enable)> set;  // an error text on failure
 };
 
+// The window program's crash keep-alive, a watchdog process behind the same
+// check box: it follows the box once the Run value did, and is released when
+// the exit begins, so that nothing ended on purpose is started again.
+struct KeepAlivePort {
+  std::function<Status(bool on)> follow;  // an error text when no watchdog could start
+  std::function<void()> release;
+};
+
 inline constexpr std::chrono::milliseconds kVisitSaveInterval = std::chrono::seconds(10);
 inline constexpr std::chrono::milliseconds kListRetryInterval = std::chrono::seconds(30);
 
@@ -45,6 +54,10 @@ struct AppOptions {
   std::chrono::milliseconds address_recheck_interval = kAddressRecheckInterval;
   // Only the window program has it; without it no autostart line is written.
   std::optional<AutostartPort> autostart;
+  std::optional<KeepAlivePort> keep_alive;
+  // Warnings of the start written right after the welcome line (how the last
+  // run ended, when the watchdog left a record of it).
+  std::vector<std::string> startup_warnings;
   // The update check on request (tray menu "检查更新"), dialogs owned by the
   // main window.
   std::function<void(DialogPort&)> check_update;

@@ -83,6 +83,7 @@ bool App::on_close_requested() {
 bool App::exit_program(ExitCause cause) {
   if (state_.exiting) return false;
   state_.exiting = true;
+  if (options_.keep_alive) options_.keep_alive->release();
   // What the services and workers reported before the exit still reaches the
   // log and the counters ("quit" right after "start" shows the started line).
   // Dialogs answer cancel from now on, and no worker starts.
@@ -169,6 +170,11 @@ void App::on_autostart_box(bool checked) {
   state_.config.auto_start_with_windows = checked;
   (void)save_settings();
   log_.append(LogLevel::Info, checked ? "已开启开机自启&闪退保活" : "已关闭开机自启&闪退保活");
+  if (options_.keep_alive) {
+    if (auto followed = options_.keep_alive->follow(checked); !followed) {
+      log_.append(LogLevel::Warning, "闪退保活未能启动：" + followed.error());
+    }
+  }
 }
 
 void App::open_maker_site() { ui_.shell_open(maker_site_base() + "/"); }

@@ -17,7 +17,6 @@ namespace qlws::win {
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"QuorloMainWindow";
 constexpr UINT_PTR kPortBoxSubclass = 1;
 constexpr UINT_PTR kLogPanelSubclass = 2;
 // Not in every SDK's headers: the message a drag between processes of
@@ -81,7 +80,7 @@ Status MainWindow::register_class() {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kMainWindowClass;
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return last_error("无法注册窗口类");
   }
@@ -92,7 +91,7 @@ Status MainWindow::create_frame(std::string_view title) {
   icons_ = load_program_icons();
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, kMainWindowStyle, FALSE, kMainWindowExStyle);
-  window_ = CreateWindowExW(kMainWindowExStyle, kClassName, wide(title).c_str(), kMainWindowStyle, kCreatedAt,
+  window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, wide(title).c_str(), kMainWindowStyle, kCreatedAt,
                             kCreatedAt, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (!window_) return last_error("无法创建主窗口");

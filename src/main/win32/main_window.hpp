@@ -21,6 +21,8 @@
 
 namespace qlws::win {
 
+// The main window's class; the watchdog finds the window it asks by it.
+inline constexpr const wchar_t* kMainWindowClass = L"QuorloMainWindow";
 // Asks a running first instance to show its window (posted by a second one).
 UINT show_window_message();
 // Asks the window to apply the log lines written since the last tick.

@@ -4,4 +4,6 @@ namespace qlws::win {
 
 UpdateBuild this_update_build() { return maker_update_build(); }
 
+KeepAliveTimings this_keep_alive_timings() { return {}; }
+
 }  // namespace qlws::win

@@ -6,16 +6,17 @@
 // download's progress, checks the download's signature, swaps itself and
 // starts the new build, which removes the backup at its start, serves the
 // list file and finds itself up to date.
+// The check box "开机自启&闪退保活" is on: the old build's watchdog ends with
+// it, and the new build runs with a watchdog of its own.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
-
-#include <cwctype>
 
 #include "common/product.hpp"
 #include "main/update/download_progress.hpp"
 #include "support/address_services.hpp"
 #include "support/http_client.hpp"
+#include "support/win32/program_processes.hpp"
+#include "support/win32/run_value.hpp"
 #include "update/trusted_roots.hpp"
 #include "window/win32/window_fixture.hpp"
 
@@ -61,73 +62,6 @@ HWND wait_for_dialog(const std::string& title, const std::function<bool(HWND, co
   return found;
 }
 
-std::wstring lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
-// The processes whose executable lies in `dir`, opened to wait for or end them.
-std::vector<HANDLE> processes_in(const std::filesystem::path& dir) {
-  std::vector<HANDLE> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  const std::wstring wanted = lower(dir.lexically_normal().native());
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                 entry.th32ProcessID);
-    if (process == nullptr) continue;
-    wchar_t image[MAX_PATH * 2] = {};
-    DWORD size = MAX_PATH * 2;
-    if (QueryFullProcessImageNameW(process, 0, image, &size) &&
-        lower(std::filesystem::path(image).parent_path().lexically_normal().native()) == wanted) {
-      found.push_back(process);
-    } else {
-      CloseHandle(process);
-    }
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-using Process = std::unique_ptr<void, decltype(&CloseHandle)>;
-
-// Starts the program in its directory, with no pipes: the program it starts
-// in its place would inherit them and hold them open.
-HANDLE start_program(const std::filesystem::path& exe) {
-  std::wstring command = L"\"" + exe.native() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      exe.parent_path().c_str(), &startup, &process)) {
-    return nullptr;
-  }
-  CloseHandle(process.hThread);
-  return process.hProcess;
-}
-
-// The exit status of a process that ended within `limit`.
-std::optional<DWORD> exit_status(HANDLE process, std::chrono::milliseconds limit) {
-  if (WaitForSingleObject(process, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return std::nullopt;
-  DWORD status = 0;
-  GetExitCodeProcess(process, &status);
-  return status;
-}
-
-// Whatever of the test still runs from its directory at the end is ended.
-struct EndProcessesIn {
-  std::filesystem::path dir;
-  ~EndProcessesIn() {
-    for (HANDLE process : processes_in(dir)) {
-      TerminateProcess(process, 137);
-      WaitForSingleObject(process, 10000);
-      CloseHandle(process);
-    }
-  }
-};
-
 // The files a test puts on the HTTPS servers, taken away again at its end.
 struct ServedFiles {
   std::filesystem::path dir;
@@ -163,6 +97,7 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
   TempDir dir;
   EndProcessesIn end_left_over{dir.path()};
   const std::filesystem::path exe = dir / "quorlo_list_web_server.exe";
+  RunValue run_value(exe);
   write_file(exe, old_build);
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
@@ -173,6 +108,8 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
 
   Process old_program(start_program(exe), &CloseHandle);
   ASSERT_NE(old_program, nullptr);
+  // The program and its watchdog.
+  EXPECT_TRUE(wait_until([&] { return count_processes_in(dir.path()) == 2; }));
   std::string seen;
   HWND offer = wait_for_dialog(
       kCheckTitle, [](HWND, const std::string& text) { return text.find("发现新版本 V1.9") != std::string::npos; },
@@ -228,20 +165,20 @@ TEST(WindowProgramUpdate, A190BuildOffersDownloadsAndSwapsInThe191BuildWhichRuns
   EXPECT_TRUE(wait_until([&] { return text_across(log_panel).find("已是最新版本（V1.9）") != std::string::npos; }))
       << text_across(log_panel);
   EXPECT_TRUE(other_windows_titled(kCheckTitle).empty());
-  // Its start removed the backup (the old program ended right after starting
-  // it, long before the new one gets there); no download is left over.
+  // Its start removed the backup (the old program and its watchdog, which
+  // run from it, ended right after starting it, long before the new one gets
+  // there); no download is left over.
   EXPECT_FALSE(std::filesystem::exists(dir / "quorlo_list_web_server.exe.bak"));
   EXPECT_FALSE(std::filesystem::exists(dir / "quorlo_list_web_server.exe.new"));
 
-  // The close box, then "退出程序".
-  std::vector<Process> running;
-  for (HANDLE process : processes_in(dir.path())) running.emplace_back(process, &CloseHandle);
-  ASSERT_EQ(running.size(), 1u);
+  // The new program and its own watchdog; then the close box and "退出程序",
+  // which ends both.
+  EXPECT_TRUE(wait_until([&] { return count_processes_in(dir.path()) == 2; }));
   PostMessageW(main, WM_CLOSE, 0, 0);
   HWND choice = wait_for_other_window(std::string(kProductTitle));
   ASSERT_NE(choice, nullptr);
   PostMessageW(choice, TDM_CLICK_BUTTON, kExitProgram, 0);
-  EXPECT_EQ(exit_status(running[0].get(), 60s), 0u);
+  EXPECT_TRUE(wait_until([&] { return count_processes_in(dir.path()) == 0; }));
 }
 
 }  // namespace
