@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
+#include "platform/process.hpp"
 #include "settings/app_config.hpp"
 #include "main/http/http_server.hpp"
 #include "support/address_services.hpp"
@@ -96,6 +97,9 @@ TEST_F(ConsoleProgram, ASecondCopyInTheSameDirectoryRefusesToRun) {
   auto second = ChildProcess::start(program);
   EXPECT_EQ(second->wait(20s), 0);
   EXPECT_NE(second->output().find("程序已在运行中，请勿重复打开。"), std::string::npos) << second->output();
+  // Which one: the console edition, its process and its user.
+  EXPECT_NE(second->output().find("本目录已有实例在运行：控制台（进程 "), std::string::npos) << second->output();
+  EXPECT_NE(second->output().find("，用户 " + current_user_name() + "）"), std::string::npos) << second->output();
   EXPECT_EQ(second->output().find("欢迎使用"), std::string::npos);
   EXPECT_EQ(read_file(dir_ / "config.json"), settings);
 

@@ -8,6 +8,7 @@
 
 #include "common/paths.hpp"
 #include "main/app/app.hpp"
+#include "main/app/instance_guard.hpp"
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
@@ -22,8 +23,6 @@
 
 namespace qlws {
 namespace {
-
-constexpr const char* kLockFileName = ".quorlo_list_web_server.lock";
 
 // Each log line goes to stdout as it is written; the log keeps lines only for
 // a panel that shows them again, which this edition does not have.
@@ -63,11 +62,10 @@ int serve() {
     std::cout << "程序启动失败：" << program_dir.error() << std::endl;
     return kExitStartFailed;
   }
-  bool held_elsewhere = false;
   // A lock file that cannot be opened leaves the program without the guard.
-  auto lock = try_lock_instance(*program_dir / kLockFileName, held_elsewhere);
-  if (held_elsewhere) {
-    std::cout << "程序已在运行中，请勿重复打开。" << std::endl;
+  const InstanceClaim claim = claim_program_directory(*program_dir, InstanceEdition::Console);
+  if (claim.held_elsewhere) {
+    std::cout << "程序已在运行中，请勿重复打开。\n" << running_instance_line(claim.holder) << std::endl;
     return kExitOk;
   }
   auto paths = prepare_directories(*program_dir);

@@ -52,11 +52,15 @@ Status run_application(SingleInstance& guard) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace qlws;
   win::SingleInstance guard;
-  if (guard.another_runs()) {
+  if (guard.another_runs() || guard.directory_taken()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win::Win32Dialogs dialogs;
-    win::hand_over_to_running_instance(dialogs, win::window_title());
+    if (guard.another_runs()) {
+      win::hand_over_to_running_instance(dialogs, win::window_title());
+    } else {
+      win::refuse_for_directory(dialogs, guard.directory_holder());
+    }
     return 0;
   }
   const Status run = win::run_application(guard);
