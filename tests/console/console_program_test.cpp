@@ -139,11 +139,7 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
       {{"--bogus"}, "未知的参数：--bogus（--help 查看用法）", 2},
       {{"--version", "x"}, "多余的参数：x", 2},
       {{"ctl"}, "ctl 后面需要一条命令", 2},
-#ifdef _WIN32
-      {{"ctl", "status"}, "这一版没有 ctl：请在程序的控制台窗口中输入命令。", 2},
-#else
       {{"ctl", "status"}, "中没有正在运行的本程序", 3},
-#endif
   };
   for (const auto& c : cases) {
     auto child = ChildProcess::start(program, {c.args});

@@ -1,6 +1,6 @@
 // Entry of the headless edition: the same core as the window, driven from a
 // terminal. Log lines go to stdout; commands come from stdin and, through the
-// control socket, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
+// control channel, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
 // service and ends the program. The exit statuses are in program_options.hpp.
 #include <iostream>
 #include <string>
@@ -38,7 +38,6 @@ std::string no_address_message(const AppPaths& paths) {
 // The channel for "ctl", in the program directory; without it the program
 // runs on and says why.
 std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input) {
-  if (!local_sockets_supported()) return nullptr;
   const auto path = app.state().paths.program_dir / kControlSocketName;
   auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
   if (!server) {

@@ -17,6 +17,7 @@ inline constexpr int kExitListServiceFailed = 3;  // the list service did not st
 inline constexpr int kCtlFailed = 1;            // the command was refused or failed
 inline constexpr int kCtlNoInstance = 3;        // no instance runs in that directory
 inline constexpr int kCtlConnectionFailed = 4;  // refused (another user) or the connection broke
+inline constexpr int kCtlNoAnswer = 5;          // the instance did not confirm the request in time
 
 enum class ProgramMode { Serve, Help, Version, Control, Wrong };
 
