@@ -140,6 +140,13 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
       {{"--version", "x"}, "多余的参数：x", 2},
       {{"ctl"}, "ctl 后面需要一条命令", 2},
       {{"ctl", "status"}, "中没有正在运行的本程序", 3},
+      {{"service"}, "service 后面需要 install、uninstall、start、stop 或 status", 2},
+      {{"service", "restart"}, "未知的 service 命令：restart", 2},
+#ifdef _WIN32
+      {{"service", "run"}, "service run 只在服务管理器启动本程序时使用", 2},
+#else
+      {{"service", "status"}, "这一版没有 service 命令", 2},
+#endif
   };
   for (const auto& c : cases) {
     auto child = ChildProcess::start(program, {c.args});
