@@ -2,8 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 
@@ -30,16 +33,30 @@ std::atomic<bool>& install_stop_signals();
 // saved). Nothing on Linux.
 void stop_handled();
 
+// This process's id, and the account it runs as: the login name on Linux
+// (the user id when it has none), DOMAIN\name on Windows.
+std::uint32_t current_process_id();
+std::string current_user_name();
+
 // A lock held for the life of the process, so that a second copy started in
-// the same directory can tell that one already runs.
+// the same directory can tell that one already runs. Never inherited by a
+// child process: a helper the program starts holds nothing.
 class InstanceLock {
  public:
   virtual ~InstanceLock() = default;
 };
 
-// Nothing when another process holds the lock; an error when the lock file
-// cannot be opened at all (the caller then runs without the guard).
-Result<std::unique_ptr<InstanceLock>> try_lock_instance(const std::filesystem::path& lock_file,
-                                                        bool& held_elsewhere);
+struct InstanceLockAttempt {
+  std::unique_ptr<InstanceLock> lock;  // ours while it lives; empty when held elsewhere
+  bool held_elsewhere = false;
+  // When held elsewhere: the record its holder wrote into the file; empty
+  // when it wrote none (yet).
+  std::string holder_record;
+};
+
+// Takes the lock of `lock_file` and writes `record` into the file for a
+// second copy to read. An error when the lock file cannot be opened at all
+// (the caller then runs without the guard).
+Result<InstanceLockAttempt> try_lock_instance(const std::filesystem::path& lock_file, std::string_view record);
 
 }  // namespace qlws

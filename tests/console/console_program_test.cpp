@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
+#include "platform/process.hpp"
 #include "settings/app_config.hpp"
 #include "main/http/http_server.hpp"
 #include "support/address_services.hpp"
@@ -96,6 +97,9 @@ TEST_F(ConsoleProgram, ASecondCopyInTheSameDirectoryRefusesToRun) {
   auto second = ChildProcess::start(program);
   EXPECT_EQ(second->wait(20s), 0);
   EXPECT_NE(second->output().find("程序已在运行中，请勿重复打开。"), std::string::npos) << second->output();
+  // Which one: the console edition, its process and its user.
+  EXPECT_NE(second->output().find("本目录已有实例在运行：控制台（进程 "), std::string::npos) << second->output();
+  EXPECT_NE(second->output().find("，用户 " + current_user_name() + "）"), std::string::npos) << second->output();
   EXPECT_EQ(second->output().find("欢迎使用"), std::string::npos);
   EXPECT_EQ(read_file(dir_ / "config.json"), settings);
 
@@ -153,10 +157,13 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
       {{"--bogus"}, "未知的参数：--bogus（--help 查看用法）", 2},
       {{"--version", "x"}, "多余的参数：x", 2},
       {{"ctl"}, "ctl 后面需要一条命令", 2},
-#ifdef _WIN32
-      {{"ctl", "status"}, "这一版没有 ctl：请在程序的控制台窗口中输入命令。", 2},
-#else
       {{"ctl", "status"}, "中没有正在运行的本程序", 3},
+      {{"service"}, "service 后面需要 install、uninstall、start、stop 或 status", 2},
+      {{"service", "restart"}, "未知的 service 命令：restart", 2},
+#ifdef _WIN32
+      {{"service", "run"}, "service run 只在服务管理器启动本程序时使用", 2},
+#else
+      {{"service", "status"}, "这一版没有 service 命令", 2},
 #endif
   };
   for (const auto& c : cases) {

@@ -7,7 +7,6 @@
 #include "common/text/whitespace.hpp"
 #include "main/http/server_handle.hpp"
 #include "platform/editor.hpp"
-#include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 #include "platform/secret_text.hpp"
 
@@ -308,7 +307,7 @@ Status ConsoleUi::run_editor(const std::filesystem::path& file) {
 std::string ConsoleUi::hint_line() {
   // Under a service manager nobody types at this program: its commands come
   // through ctl (announced once the control socket is open).
-  if (!options_.interactive && local_sockets_supported()) return "没有终端：命令请用 ctl 发送（--help 查看用法）。";
+  if (!options_.interactive) return "没有终端：命令请用 ctl 发送（--help 查看用法）。";
   return "输入 help 查看可用命令。";
 }
 

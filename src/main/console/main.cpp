@@ -1,13 +1,16 @@
 // Entry of the headless edition: the same core as the window, driven from a
 // terminal. Log lines go to stdout; commands come from stdin and, through the
-// control socket, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
-// service and ends the program. The exit statuses are in program_options.hpp.
+// control channel, from "ctl" in another shell; Ctrl-C or SIGTERM stops every
+// service and ends the program. On Windows the same run also serves as a
+// Windows service (service_command.hpp). The exit statuses are in
+// program_options.hpp.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/paths.hpp"
 #include "main/app/app.hpp"
+#include "main/app/instance_guard.hpp"
 #include "main/app/startup.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/console_ui.hpp"
@@ -16,6 +19,7 @@
 #include "main/console/control/control_session.hpp"
 #include "main/console/line_input.hpp"
 #include "main/console/program_options.hpp"
+#include "main/console/service_command.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/process.hpp"
@@ -23,16 +27,14 @@
 namespace qlws {
 namespace {
 
-constexpr const char* kLockFileName = ".quorlo_list_web_server.lock";
-
 // Each log line goes to stdout as it is written; the log keeps lines only for
 // a panel that shows them again, which this edition does not have.
 constexpr std::size_t kKeptLogLines = 200;
 
 // The channel for "ctl", in the program directory; without it the program
 // runs on and says why.
-std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input) {
-  if (!local_sockets_supported()) return nullptr;
+std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input,
+                                                    InstanceEdition edition) {
   const auto path = app.state().paths.program_dir / kControlSocketName;
   auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
   if (!server) {
@@ -40,38 +42,43 @@ std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_
     return nullptr;
   }
   const auto exe = executable_path();
-  app.log().append(LogLevel::Progress, "控制通道已开启：以同一用户运行 " +
-                                           (exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server")) +
-                                           " ctl <命令> 即可向本程序发送命令（ctl help 列出命令）");
+  const std::string program = exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server");
+  app.log().append(LogLevel::Progress,
+                   edition == InstanceEdition::Service
+                       ? "控制通道已开启：在“以管理员身份运行”的命令提示符中执行 " + program +
+                             " ctl <命令> 即可向本服务发送命令（ctl help 列出命令）"
+                       : "控制通道已开启：以同一用户运行 " + program +
+                             " ctl <命令> 即可向本程序发送命令（ctl help 列出命令）");
   return std::move(*server);
 }
 
-int serve() {
+int serve(const ServeSetup& setup) {
+  std::ostream& out = setup.out;
   std::atomic<bool>& stop_requested = install_stop_signals();
   // Every connection holds a descriptor: room for many, so that idle ones
   // cannot crowd out the launchers.
   raise_descriptor_limit();
   auto program_dir = find_program_dir();
   if (!program_dir) {
-    std::cout << "程序启动失败：" << program_dir.error() << std::endl;
+    out << "程序启动失败：" << program_dir.error() << std::endl;
     return kExitStartFailed;
   }
-  bool held_elsewhere = false;
   // A lock file that cannot be opened leaves the program without the guard.
-  auto lock = try_lock_instance(*program_dir / kLockFileName, held_elsewhere);
-  if (held_elsewhere) {
-    std::cout << "程序已在运行中，请勿重复打开。" << std::endl;
-    return kExitOk;
+  const InstanceClaim claim = claim_program_directory(*program_dir, setup.edition);
+  if (claim.held_elsewhere) {
+    out << "程序已在运行中，请勿重复打开。\n" << running_instance_line(claim.holder) << std::endl;
+    return setup.edition == InstanceEdition::Service ? kExitAlreadyRunning : kExitOk;
   }
   auto paths = prepare_directories(*program_dir);
   if (!paths) {
-    std::cout << "程序启动失败：" << paths.error() << std::endl;
+    out << "程序启动失败：" << paths.error() << std::endl;
     return kExitStartFailed;
   }
 
   auto input = LineInput::start_stdin();
-  const ConsoleOptions options{stdout_is_terminal(), stdin_is_terminal()};
-  ConsoleUi ui(std::cout, input, options, &stop_requested);
+  const bool service = setup.edition == InstanceEdition::Service;
+  const ConsoleOptions options{!service && stdout_is_terminal(), !service && stdin_is_terminal()};
+  ConsoleUi ui(out, input, options, &stop_requested);
   AppOptions app_options;
   app_options.log_entries = kKeptLogLines;
   App app(ui, *paths, load_startup_config(*paths), std::move(app_options));
@@ -90,9 +97,10 @@ int serve() {
     ui.flush();
     return kExitListServiceFailed;
   }
-  auto control = open_control_channel(app, input);
+  auto control = open_control_channel(app, input, setup.edition);
   app.start_address_discovery(options.interactive);
   ui.flush();
+  setup.manager.ready();
 
   ConsoleCommands commands(app, ui);
   while (!stop_requested.load()) {
@@ -104,7 +112,9 @@ int serve() {
       if (commands.run(*line) == CommandOutcome::Quit) break;
     }
     app.tick();
+    setup.manager.alive();
   }
+  setup.manager.stopping();
   app.exit_program();
   ui.flush();
   stop_handled();
@@ -146,8 +156,12 @@ int control(const ProgramOptions& options) {
 int run(int argc, char** argv) {
   const ProgramOptions options = parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
-    case ProgramMode::Serve:
-      return serve();
+    case ProgramMode::Serve: {
+      ServiceManager no_manager;
+      return serve(ServeSetup{std::cout, no_manager, InstanceEdition::Console});
+    }
+    case ProgramMode::Service:
+      return run_service_command(options.service_action, serve, std::cout, std::cerr);
     case ProgramMode::Help:
       std::cout << usage_text() << std::flush;
       return kExitOk;

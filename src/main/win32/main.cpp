@@ -92,13 +92,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (arguments.kind == ProgramArguments::Kind::InvalidWatchdog) return 2;
   const bool restarted = arguments.kind == ProgramArguments::Kind::Restarted;
   win::SingleInstance guard;
-  if (guard.another_runs()) {
+  if (guard.another_runs() || guard.directory_taken()) {
     // The watchdog's restart found the program running (started meanwhile): nobody to tell.
     if (restarted) return 0;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win::Win32Dialogs dialogs;
-    win::hand_over_to_running_instance(dialogs, win::window_title());
+    if (guard.another_runs()) {
+      win::hand_over_to_running_instance(dialogs, win::window_title());
+    } else {
+      win::refuse_for_directory(dialogs, guard.directory_holder());
+    }
     return 0;
   }
   win::KeepAlive keep_alive(win::this_keep_alive_timings(), restarted);

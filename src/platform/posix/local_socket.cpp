@@ -64,19 +64,38 @@ class DirHandle {
 
 }  // namespace
 
-bool local_sockets_supported() { return true; }
+struct LocalConnection::Native {
+  explicit Native(int descriptor) : fd(descriptor) {}
+  ~Native() { close(fd); }
+  int fd;
+};
 
-std::uint32_t current_user_id() { return static_cast<std::uint32_t>(geteuid()); }
+struct LocalListener::Native {
+  ~Native() {
+    close(fd);
+    close(wake_read);
+    close(wake_write);
+    unlink(path.c_str());
+  }
+  int fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::filesystem::path path;
+};
 
-LocalConnection::~LocalConnection() {
-  if (fd_ >= 0) close(fd_);
-}
+std::string current_user_id() { return std::to_string(geteuid()); }
+
+std::string local_endpoint_name(const std::filesystem::path& path) { return path.native(); }
+
+LocalConnection::LocalConnection(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+LocalConnection::LocalConnection(LocalConnection&& other) noexcept = default;
+LocalConnection::~LocalConnection() = default;
 
 Result<std::string> LocalConnection::read_some(Deadline deadline) {
   for (;;) {
-    if (auto ready = wait_ready(fd_, POLLIN, deadline); !ready) return fail(ready.error());
+    if (auto ready = wait_ready(native_->fd, POLLIN, deadline); !ready) return fail(ready.error());
     char buffer[4096];
-    const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    const ssize_t got = recv(native_->fd, buffer, sizeof buffer, 0);
     if (got >= 0) return std::string(buffer, static_cast<std::size_t>(got));
     if (errno != EINTR && errno != EAGAIN) return fail(os_error_text(errno));
   }
@@ -84,9 +103,9 @@ Result<std::string> LocalConnection::read_some(Deadline deadline) {
 
 Status LocalConnection::write_all(std::string_view bytes, Deadline deadline) {
   while (!bytes.empty()) {
-    if (auto ready = wait_ready(fd_, POLLOUT, deadline); !ready) return ready;
+    if (auto ready = wait_ready(native_->fd, POLLOUT, deadline); !ready) return ready;
     // MSG_NOSIGNAL: a peer that went away is an error here, not a SIGPIPE.
-    const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = send(native_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     } else if (errno != EINTR && errno != EAGAIN) {
@@ -96,22 +115,34 @@ Status LocalConnection::write_all(std::string_view bytes, Deadline deadline) {
   return {};
 }
 
-Result<std::uint32_t> LocalConnection::peer_user() const {
+namespace {
+
+// The credentials the kernel recorded for the other end: the client's when
+// it connected, the listener's when it called listen().
+Result<ucred> peer_credentials(int fd) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return fail(os_error_text(errno));
-  return static_cast<std::uint32_t>(credentials.uid);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return fail(os_error_text(errno));
+  return credentials;
 }
 
-LocalListener::LocalListener(int fd, int wake_read, int wake_write, std::filesystem::path path)
-    : fd_(fd), wake_read_(wake_read), wake_write_(wake_write), path_(std::move(path)) {}
+}  // namespace
 
-LocalListener::~LocalListener() {
-  close(fd_);
-  close(wake_read_);
-  close(wake_write_);
-  unlink(path_.c_str());
+Result<PeerUser> LocalConnection::peer_user() const {
+  auto credentials = peer_credentials(native_->fd);
+  if (!credentials) return fail(credentials.error());
+  return PeerUser{std::to_string(credentials->uid), false};
 }
+
+Result<std::uint32_t> LocalConnection::peer_process() const {
+  auto credentials = peer_credentials(native_->fd);
+  if (!credentials) return fail(credentials.error());
+  return static_cast<std::uint32_t>(credentials->pid);
+}
+
+LocalListener::LocalListener(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+
+LocalListener::~LocalListener() = default;
 
 Result<std::unique_ptr<LocalListener>> LocalListener::listen(const std::filesystem::path& path) {
   struct stat existing {};
@@ -138,27 +169,35 @@ Result<std::unique_ptr<LocalListener>> LocalListener::listen(const std::filesyst
     unlink(path.c_str());
     return fail(os_error_text(error));
   }
-  return std::unique_ptr<LocalListener>(new LocalListener(fd, wake[0], wake[1], path));
+  auto native = std::make_unique<Native>();
+  native->fd = fd;
+  native->wake_read = wake[0];
+  native->wake_write = wake[1];
+  native->path = path;
+  return std::unique_ptr<LocalListener>(new LocalListener(std::move(native)));
 }
 
 Result<std::optional<LocalConnection>> LocalListener::accept() {
   for (;;) {
-    pollfd wanted[2] = {{fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+    pollfd wanted[2] = {{native_->fd, POLLIN, 0}, {native_->wake_read, POLLIN, 0}};
     const int ready = poll(wanted, 2, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));
     }
     if (wanted[1].revents != 0) return std::optional<LocalConnection>();
-    const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return std::optional<LocalConnection>(LocalConnection(fd));
+    const int fd = accept4(native_->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return std::optional<LocalConnection>(LocalConnection(std::make_unique<LocalConnection::Native>(fd)));
+    // A connection that went away before it was taken is no error. Anything
+    // else (no descriptor left, no memory) is reported; the connection stays
+    // queued for the next call.
     if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) return fail(os_error_text(errno));
   }
 }
 
 void LocalListener::interrupt() {
   const char byte = 1;
-  (void)!write(wake_write_, &byte, 1);
+  (void)!write(native_->wake_write, &byte, 1);
 }
 
 std::expected<LocalConnection, ConnectError> connect_local(const std::filesystem::path& path) {
@@ -175,7 +214,7 @@ std::expected<LocalConnection, ConnectError> connect_local(const std::filesystem
     if (error == EACCES || error == EPERM) kind = ConnectFailure::Denied;
     return std::unexpected(ConnectError{kind, os_error_text(error)});
   }
-  return LocalConnection(fd);
+  return LocalConnection(std::make_unique<LocalConnection::Native>(fd));
 }
 
 }  // namespace qlws

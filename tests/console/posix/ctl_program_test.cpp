@@ -120,7 +120,8 @@ TEST_F(CtlProgram, EveryCommandGroupFromAnotherShell) {
 }
 
 // Root may open any file, so the socket's mode alone would not keep it out:
-// the instance checks who connected.
+// ctl checks whose socket it reached before it sends anything, and the
+// instance checks who connected (control_socket_test.cpp shows that side).
 class CtlOtherUser : public CtlProgram {
  protected:
   void SetUp() override {
@@ -141,13 +142,12 @@ TEST_F(CtlOtherUser, IsRefusedEitherWay) {
   }
   ASSERT_EQ(chown(dir_.path().c_str(), nobody_, nobody_), 0);
 
-  // The instance runs as nobody; root's command is refused by the instance.
+  // The instance runs as nobody; root's ctl does not send to another user's socket.
   start_instance(nobody_);
   const CtlRun as_root = ctl({"status"});
   EXPECT_EQ(as_root.status, 4) << as_root.output;
-  EXPECT_TRUE(has(as_root, "拒绝：只有运行本程序的用户")) << as_root.output;
+  EXPECT_TRUE(has(as_root, "控制通道的另一端属于用户 " + std::to_string(nobody_))) << as_root.output;
   EXPECT_FALSE(has(as_root, "列表服务："));
-  EXPECT_TRUE(instance_->wait_for_output("已拒绝用户 0 的控制命令", 10s)) << instance_->output();
 
   // nobody's own command goes through.
   EXPECT_EQ(ctl({"status"}, "", nobody_).status, 0);

@@ -49,11 +49,16 @@ int bar_position(HWND dialog) {
   return bar ? static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
 }
 
-bool lock_exists(const wchar_t* name) {
+bool mutex_exists(const wchar_t* name) {
   HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
   if (!mutex) return false;
   CloseHandle(mutex);
   return true;
+}
+
+// Whether another handle could not take the directory's lock now.
+bool directory_locked(const std::filesystem::path& dir) {
+  return claim_program_directory(dir, InstanceEdition::Window).held_elsewhere;
 }
 
 std::string executable(std::size_t size) {
@@ -101,15 +106,20 @@ class UpdateWindowTest : public WindowTest {
     platform_.on_start = [this] {
       held_.list_service = app().state().list_slot.has_value();
       held_.tray_icon = program_->window().tray().added();
-      held_.lock = lock_exists(kLock);
+      held_.lock = any_guard_held();
     };
   }
+
+  // The single-instance mutex or the directory's lock; both are let go
+  // before the new program starts, and both are taken back after a failed start.
+  bool any_guard_held() const { return mutex_exists(kLock) || directory_locked(dir_.path()); }
+  bool whole_guard_held() const { return mutex_exists(kLock) && directory_locked(dir_.path()); }
 
   static constexpr const wchar_t* kLock = L"Quorlo列表网站服务器-测试锁";
   std::filesystem::path exe_ = dir_ / "quorlo_list_web_server.exe";
   FakeUpdatePlatform platform_{exe_};
   FakeHttpServer server_;
-  win::SingleInstance guard_{kLock};
+  win::SingleInstance guard_{kLock, dir_.path()};
   UpdateCheckResult result_ = UpToDate{"1.9.0"};
   std::vector<std::string> events_;
   HeldAtStart held_;
@@ -219,7 +229,7 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   EXPECT_FALSE(held_.tray_icon);
   EXPECT_FALSE(held_.lock);
   // Taken back: the lock, the tray icon, the services.
-  EXPECT_TRUE(lock_exists(kLock));
+  EXPECT_TRUE(whole_guard_held());
   EXPECT_EQ(program_->window().tray().added(), tray_before);
   EXPECT_TRUE(app().state().list_slot.has_value());
   EXPECT_TRUE(events_.empty());
@@ -310,7 +320,7 @@ TEST_F(UpdateWindowTest, BeforeTheWindowTheSideFilesOfAnEarlierUpdateGo) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.bak"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "quorlo_list_web_server.exe.new"));
   EXPECT_EQ(read_file(exe_), "old program");
-  EXPECT_TRUE(lock_exists(kLock));
+  EXPECT_TRUE(whole_guard_held());
 }
 
 // The check at start-up runs once the window serves: a failure is a line in

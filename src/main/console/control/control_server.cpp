@@ -10,9 +10,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // A client has this long to send its request, and to take each piece of the
-// answer: a stuck one must not keep the next one waiting for ever.
+// answer: a stuck one must not keep its thread for ever.
 constexpr auto kRequestTime = 10s;
 constexpr auto kWriteTime = 30s;
+// Connections served at once; one more is told to come back later.
+constexpr std::size_t kMaxSessions = 8;
+// After a failed accept (no descriptor or memory left, say) the channel
+// waits this long before it tries again.
+constexpr auto kAcceptRetryPause = 250ms;
 
 Deadline after(std::chrono::seconds time) { return Deadline::clock::now() + time; }
 
@@ -62,18 +67,21 @@ AnswerPiece ControlReply::take(std::chrono::milliseconds wait) {
 
 Result<std::unique_ptr<ControlServer>> ControlServer::start(const std::filesystem::path& path,
                                                             std::function<void()> wake, ServiceEventSender log,
-                                                            std::uint32_t allowed_user) {
+                                                            std::string allowed_user) {
   auto listener = LocalListener::listen(path);
   if (!listener) return fail(listener.error());
   std::unique_ptr<ControlServer> server(
-      new ControlServer(std::move(*listener), std::move(wake), std::move(log), allowed_user));
+      new ControlServer(std::move(*listener), std::move(wake), std::move(log), std::move(allowed_user)));
   server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
   return server;
 }
 
 ControlServer::ControlServer(std::unique_ptr<LocalListener> listener, std::function<void()> wake,
-                             ServiceEventSender log, std::uint32_t allowed_user)
-    : listener_(std::move(listener)), wake_(std::move(wake)), log_(std::move(log)), allowed_user_(allowed_user) {}
+                             ServiceEventSender log, std::string allowed_user)
+    : listener_(std::move(listener)),
+      wake_(std::move(wake)),
+      log_(std::move(log)),
+      allowed_user_(std::move(allowed_user)) {}
 
 ControlServer::~ControlServer() {
   stopping_ = true;
@@ -87,6 +95,7 @@ ControlServer::~ControlServer() {
   }
   listener_->interrupt();
   thread_.join();
+  for (Session& session : sessions_) session.thread.join();
 }
 
 std::optional<PendingControl> ControlServer::next_request() {
@@ -99,25 +108,54 @@ std::optional<PendingControl> ControlServer::next_request() {
 
 void ControlServer::serve() {
   set_current_thread_name("ctl");
+  bool failing = false;
   while (!stopping_) {
     auto connection = listener_->accept();
     if (!connection) {
-      log_.send(ServiceLogLine{"控制通道出错：" + connection.error(), LogLevel::Warning});
-      return;
+      // The channel stays: once descriptors or memory are back, so is ctl.
+      if (!failing) {
+        log_.send(ServiceLogLine{"控制通道暂时无法接受连接：" + connection.error() + "；稍后自动重试", LogLevel::Warning});
+      }
+      failing = true;
+      std::this_thread::sleep_for(kAcceptRetryPause);
+      continue;
     }
     if (!*connection) return;  // interrupted: the program is ending
-    handle(std::move(**connection));
+    if (failing) {
+      log_.send(ServiceLogLine{"控制通道已恢复", LogLevel::Info});
+      failing = false;
+    }
+    start_session(std::move(**connection));
   }
+}
+
+void ControlServer::start_session(LocalConnection connection) {
+  std::erase_if(sessions_, [](Session& session) {
+    if (!session.done->load()) return false;
+    session.thread.join();
+    return true;
+  });
+  if (sessions_.size() >= kMaxSessions) {
+    (void)connection.write_all(encode_answer({"程序正忙：同时连接的 ctl 过多，请稍后再试。\n", kCtlConnectionFailed}),
+                               after(1s));
+    return;
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, done, connection = std::make_shared<LocalConnection>(std::move(connection))]() mutable {
+    set_current_thread_name("ctl-session");
+    handle(std::move(*connection));
+    done->store(true);
+  });
+  sessions_.push_back({std::move(thread), std::move(done)});
 }
 
 void ControlServer::handle(LocalConnection connection) {
   auto peer = connection.peer_user();
-  if (!peer || *peer != allowed_user_) {
-    const std::string who = peer ? "用户 " + std::to_string(*peer) + " " : "未知用户";
+  if (!peer || (peer->id != allowed_user_ && !peer->administrator)) {
+    const std::string who = peer ? "用户 " + peer->id + " " : "未知用户";
     log_.send(ServiceLogLine{"已拒绝" + who + "的控制命令：只有运行本程序的用户可以发送命令", LogLevel::Warning});
     (void)connection.write_all(
-        encode_answer({"拒绝：只有运行本程序的用户（" + std::to_string(allowed_user_) + "）可以发送命令。\n",
-                       kCtlConnectionFailed}),
+        encode_answer({"拒绝：只有运行本程序的用户（" + allowed_user_ + "）可以发送命令。\n", kCtlConnectionFailed}),
         after(kWriteTime));
     return;
   }
@@ -139,6 +177,8 @@ void ControlServer::handle(LocalConnection connection) {
     }
   }
   if (wake_) wake_();
+  // The request is queued: ctl hears so at once, whatever runs before it.
+  if (!connection.write_all(encode_answer({}), after(kWriteTime))) return;
   for (;;) {
     AnswerPiece piece = reply->take(std::chrono::milliseconds(500));
     if (piece.text.empty() && !piece.status) continue;

@@ -1,7 +1,9 @@
 // The instance's end of `ctl`: a thread that accepts connections on the
-// control socket, refuses every user but the program's own, reads one request
-// and hands it to the UI thread, then streams the answer back as the UI thread
-// writes it. The commands themselves run on the UI thread only (control_session.hpp).
+// control channel and one thread per connection that refuses every user but
+// the program's own (and, on Windows, the administrators), reads one
+// request, hands it to the UI thread, confirms it with an empty piece, then
+// streams the answer back as the UI thread writes it. The commands
+// themselves run on the UI thread only, one after another (control_session.hpp).
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/result.hpp"
 #include "main/console/control/control_protocol.hpp"
@@ -47,13 +50,13 @@ struct PendingControl {
 
 class ControlServer {
  public:
-  // Listens at `path`. `wake` is called from the socket thread when a
-  // request waits; warnings (a refused user) go to `log`. Only `allowed_user`
-  // may send commands.
+  // Listens at `path`. `wake` is called from a connection's thread when a
+  // request waits; warnings (a refused user, a failing accept) go to `log`.
+  // Only `allowed_user` (and an administrator on Windows) may send commands.
   static Result<std::unique_ptr<ControlServer>> start(const std::filesystem::path& path,
                                                       std::function<void()> wake, ServiceEventSender log,
-                                                      std::uint32_t allowed_user = current_user_id());
-  // Answers every request still waiting with a refusal, stops the thread and
+                                                      std::string allowed_user = current_user_id());
+  // Answers every request still waiting with a refusal, stops the threads and
   // removes the socket file.
   ~ControlServer();
   ControlServer(const ControlServer&) = delete;
@@ -63,18 +66,25 @@ class ControlServer {
   std::optional<PendingControl> next_request();
 
  private:
+  struct Session {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
   ControlServer(std::unique_ptr<LocalListener> listener, std::function<void()> wake, ServiceEventSender log,
-                std::uint32_t allowed_user);
+                std::string allowed_user);
   void serve();
+  void start_session(LocalConnection connection);
   void handle(LocalConnection connection);
 
   std::unique_ptr<LocalListener> listener_;
   std::function<void()> wake_;
   ServiceEventSender log_;
-  std::uint32_t allowed_user_;
+  std::string allowed_user_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::deque<PendingControl> waiting_;
+  std::vector<Session> sessions_;  // the accepting thread's alone until it ends
   std::thread thread_;
 };
 
