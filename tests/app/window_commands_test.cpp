@@ -295,7 +295,7 @@ TEST_F(WindowCommands, TheKeepAliveFollowsTheBoxAndIsReleasedWhenTheExitBegins) 
 TEST_F(WindowCommands, HowTheLastRunEndedComesRightAfterTheWelcomeLine) {
   startup_warnings_ = {"上次运行异常结束（异常代码 0xC0000005），闪退保活已自动重新启动本程序"};
   App& app = make_app();
-  app.write_startup_lines(AddressOutcome::Discovered);
+  app.write_startup_lines();
   const auto lines = ui_.line_texts();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "[警告] 上次运行异常结束（异常代码 0xC0000005），闪退保活已自动重新启动本程序");
