@@ -20,6 +20,7 @@
 #include "main/console/line_input.hpp"
 #include "main/console/program_options.hpp"
 #include "main/console/service_command.hpp"
+#include "main/console/systemd_manager.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/process.hpp"
@@ -157,8 +158,8 @@ int run(int argc, char** argv) {
   const ProgramOptions options = parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case ProgramMode::Serve: {
-      ServiceManager no_manager;
-      return serve(ServeSetup{std::cout, no_manager, InstanceEdition::Console});
+      const auto manager = systemd_manager_if_present();
+      return serve(ServeSetup{std::cout, *manager, InstanceEdition::Console});
     }
     case ProgramMode::Service:
       return run_service_command(options.service_action, serve, std::cout, std::cerr);
