@@ -8,6 +8,7 @@
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_name.hpp"
+#include "platform/secret_store.hpp"
 
 namespace qlws {
 
@@ -19,6 +20,15 @@ bool is_running_now(const AppState& state, const std::string& label, std::uint64
   if (!label.starts_with(kSiteLabelPrefix)) return false;
   auto it = state.site_servers.find(label.substr(std::string_view(kSiteLabelPrefix).size()));
   return it != state.site_servers.end() && it->second.serial == serial;
+}
+
+// Folders whose own files no service serves, wherever a link in a served
+// folder leads: the program's (config.json, the program itself) and the
+// token key's.
+std::vector<std::filesystem::path> private_dirs(const AppPaths& paths) {
+  std::vector<std::filesystem::path> dirs{paths.program_dir};
+  if (const auto key = secret_key_path(); !key.empty()) dirs.push_back(key.parent_path());
+  return dirs;
 }
 
 }  // namespace
@@ -35,7 +45,8 @@ void App::start_list_service() {
     notice(dialogs_, range.error());
     return;
   }
-  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(), ui_wake());
+  auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(), ui_wake(),
+                              private_dirs(state_.paths));
   if (!handle) {
     set_service_state(false);
     notice(dialogs_, "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint(),
@@ -61,7 +72,7 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
     return fail(std::move(text));
   }
   auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
-                              state_.service_events.sender(), ui_wake());
+                              state_.service_events.sender(), ui_wake(), private_dirs(state_.paths));
   if (!handle) {
     std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
     log_.append(LogLevel::Warning, text);

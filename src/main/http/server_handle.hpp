@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/result.hpp"
 #include "main/http/http_server.hpp"
@@ -56,9 +57,11 @@ struct ServerHandle {
 // "http-{label}" on `root`. Port 0 takes a free port; the handle and the
 // Started event carry the port actually bound. The Started event is queued
 // before this returns. `wake_ui` is called on the serving thread when the
-// traffic waiting for the UI thread fills a batch.
+// traffic waiting for the UI thread fills a batch. Files directly in
+// `private_dirs` (the program's folder, the token key's) are never served.
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
-                                   ServiceEventSender events, UiWake wake_ui = {});
+                                   ServiceEventSender events, UiWake wake_ui = {},
+                                   const std::vector<std::filesystem::path>& private_dirs = {});
 
 // Sets the stop flag, stops the server (listener closed and every connection
 // reset when this returns, so the port can be bound again at once, also
