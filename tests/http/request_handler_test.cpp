@@ -87,6 +87,38 @@ TEST_F(HandlerTest, AnswersEachKindOfRequest) {
   }
 }
 
+// What a client sends is logged up to 512 bytes, cut at a character and
+// marked; the answer and the visit are those of the whole request.
+TEST_F(HandlerTest, LongRequestTextIsCutInTheLog) {
+  const std::string a511(511, 'a');
+  const std::string query(20'000, 'q');
+  const std::string cut = "…（已截断）";
+  struct CutCase {
+    std::string method, target;
+    unsigned status;
+    std::string log;  // after "[列表] "
+  } cases[] = {
+      {"GET", "/servers.txt?" + query, 200,
+       "127.0.0.1:5000 请求 servers.txt（/servers.txt?" + query.substr(0, 499) + cut + "），返回 200"},
+      {"GET", "/" + query, 404,
+       "127.0.0.1:5000 请求 /" + query.substr(0, 511) + cut + "（/" + query.substr(0, 511) + cut + "），返回 404"},
+      // "列" (three bytes) would end past byte 512: it goes whole.
+      {"GET", "/" + a511 + "列表", 404,
+       "127.0.0.1:5000 请求 /" + a511 + cut + "（/" + a511 + cut + "），返回 404"},
+      {"GET", "/" + std::string(511, 'b'), 404,
+       "127.0.0.1:5000 请求 /" + std::string(511, 'b') + "（/" + std::string(511, 'b') + "），返回 404"},
+      {std::string(600, 'M'), "/", 405, "客户端 127.0.0.1:5000 使用了不支持的方法 " + std::string(512, 'M') + cut + "，已拒绝"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 20));
+    const HandledRequest handled = run(c.method, c.target);
+    EXPECT_EQ(handled.answer.status, c.status);
+    ASSERT_TRUE(handled.log);
+    EXPECT_EQ(handled.log->text, "[列表] " + c.log);
+    EXPECT_EQ(handled.visit_path.has_value(), c.status == 200);
+  }
+}
+
 TEST_F(HandlerTest, HeadDeclaresTheFileSizeWithoutABody) {
   write_file(root() / "big.txt", std::string(100'000, 'x'));
   HandledRequest handled = run("HEAD", "/big.txt");

@@ -153,8 +153,8 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
           log_.append(level, text, LogSource::Traffic);
           pause_now_and_then();
         },
-        [&](std::string_view path) {
-          apply_visit(label, path);
+        [&](std::string_view path, std::uint64_t count) {
+          apply_visit(label, path, count);
           visited = true;
           pause_now_and_then();
         });

@@ -50,4 +50,8 @@ constexpr std::size_t connection_cap(std::uint64_t descriptor_limit) {
   return usable > kMinConnections ? static_cast<std::size_t>(usable) : kMinConnections;
 }
 
+// A request target is logged up to this many bytes, the rest cut and the cut
+// marked: the log keeps what a launcher asked for, not what an attacker sent.
+inline constexpr std::size_t kLoggedTargetBytes = 512;
+
 }  // namespace qlws::http_limits

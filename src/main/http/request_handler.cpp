@@ -203,6 +203,19 @@ bool has_private_dot_name(std::string_view relative, bool ignore_case) {
   return false;
 }
 
+// Text from the request, cut after kLoggedTargetBytes (at the start of a
+// UTF-8 character) and the cut marked.
+void append_logged(std::string& text, std::string_view from_client) {
+  if (from_client.size() <= http_limits::kLoggedTargetBytes) {
+    text += from_client;
+    return;
+  }
+  std::size_t end = http_limits::kLoggedTargetBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(from_client[end]) & 0xC0) == 0x80; ++back) --end;
+  text.append(from_client.substr(0, end));
+  text += kCutMark;
+}
+
 // "[{label}] {client} 请求 {name}（{url}），返回 {status}", written into the
 // trace's buffer.
 void log_request(RequestTrace& trace, LogLevel level, std::string_view label, std::string_view client,
@@ -215,9 +228,9 @@ void log_request(RequestTrace& trace, LogLevel level, std::string_view label, st
   text += "] ";
   text += client;
   text += " 请求 ";
-  text += name;
+  append_logged(text, name);
   text += "（";
-  text += url;
+  append_logged(text, url);
   text += "），返回 ";
   char digits[8];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
@@ -264,8 +277,9 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
   if (!head && request.method != "GET") {
     trace.log_level = LogLevel::Warning;
     std::string& text = trace.log_text;
-    text.append("[").append(label).append("] 客户端 ").append(client);
-    text.append(" 使用了不支持的方法 ").append(request.method).append("，已拒绝");
+    text.append("[").append(label).append("] 客户端 ").append(client).append(" 使用了不支持的方法 ");
+    append_logged(text, request.method);
+    text.append("，已拒绝");
     return HttpAnswer::text(405, kMethodNotAllowedText, false);
   }
 

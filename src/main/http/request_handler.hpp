@@ -29,6 +29,8 @@ inline constexpr std::string_view kMethodNotAllowedText = "仅支持 GET 和 HEA
 inline constexpr std::string_view kIllegalPathText = "非法访问路径";
 inline constexpr std::string_view kFileNotFoundText = "文件不存在";
 inline constexpr std::string_view kReadFailedText = "无法读取文件";
+// What follows a logged request target that was cut (kLoggedTargetBytes).
+inline constexpr std::string_view kCutMark = "…（已截断）";
 inline constexpr std::string_view kUnknownClientText = "未知来源";
 inline constexpr std::string_view kIconContentType = "image/x-icon";
 
