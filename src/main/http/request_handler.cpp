@@ -328,8 +328,16 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
       answer.body = std::move(*bytes);
     }
   } else if (file) {
-    // HEAD declares the size without reading; a large GET goes from disk.
+    // HEAD declares the size without reading; a large GET goes from disk,
+    // holding the file's descriptor until it is sent.
     answer.content_length = file->size();
+    if (!head && options.budget != nullptr) {
+      answer.file_descriptor = DescriptorHold::try_take(*options.budget, options.kind);
+      if (!answer.file_descriptor) {
+        log_request(trace, LogLevel::Warning, label, client, found->name, request.target, 503);
+        return HttpAnswer::text(503, kBusyText, head);
+      }
+    }
     if (!head) answer.body = std::move(*file);
   }
   if (!from_memory && !file) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "main/http/descriptor_budget.hpp"
 #include "main/http/file_cache.hpp"
 #include "main/http/http_answer.hpp"
 #include "main/http/http_limits.hpp"
@@ -29,6 +30,7 @@ inline constexpr std::string_view kMethodNotAllowedText = "仅支持 GET 和 HEA
 inline constexpr std::string_view kIllegalPathText = "非法访问路径";
 inline constexpr std::string_view kFileNotFoundText = "文件不存在";
 inline constexpr std::string_view kReadFailedText = "无法读取文件";
+inline constexpr std::string_view kBusyText = "服务器繁忙，请稍后再试";
 // What follows a logged request target that was cut (kLoggedTargetBytes).
 inline constexpr std::string_view kCutMark = "…（已截断）";
 inline constexpr std::string_view kUnknownClientText = "未知来源";
@@ -76,6 +78,10 @@ struct HandlerOptions {
   // the folder .well-known at the top; the list service serves every list
   // file, as its names follow the list-name rule.
   bool serve_dot_names = true;
+  // A file sent from disk holds a descriptor of this budget while it goes
+  // out; with no room left the answer is 503. Null: not counted.
+  DescriptorBudget* budget = nullptr;
+  ServiceKind kind = ServiceKind::Site;
 };
 
 struct HandledRequest {

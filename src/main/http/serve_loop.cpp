@@ -18,7 +18,9 @@ class ServiceResponder final : public RequestResponder {
       : context_(context), batch_(std::make_shared<TrafficBatch>(context.label)) {
     options_.memory = &memory_;
     options_.private_dirs = context_.private_dirs;
-    options_.serve_dot_names = context_.label == kListLabel;
+    options_.budget = &context_.server->descriptor_budget();
+    options_.kind = context_.server->kind();
+    options_.serve_dot_names = options_.kind == ServiceKind::List;
   }
 
   HttpAnswer answer(const IncomingRequest& request) override {

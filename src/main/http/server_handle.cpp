@@ -33,10 +33,11 @@ std::chrono::milliseconds bind_pause_for(int attempt) {
 
 void default_bind_pause(int attempt) { std::this_thread::sleep_for(bind_pause_for(attempt)); }
 
-Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, const BindPause& pause) {
+Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, const BindPause& pause,
+                                                    const ServerOptions& options) {
   ServerCreateError last;
   for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
-    auto server = HttpServer::create(address);
+    auto server = HttpServer::create(address, options);
     if (server) return std::move(*server);
     last = std::move(server.error());
     if (pause) pause(attempt);
@@ -65,7 +66,9 @@ ServerHandle::~ServerHandle() {
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui,
                                    const std::vector<std::filesystem::path>& private_dirs) {
-  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port));
+  ServerOptions options;
+  options.kind = label == kListLabel ? ServiceKind::List : ServiceKind::Site;
+  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), default_bind_pause, options);
   if (!server) return fail(std::move(server.error()));
 
   ServerHandle handle;
