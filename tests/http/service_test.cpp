@@ -2,8 +2,10 @@
 // events, stopping while idle or busy, restarting on the same port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,32 @@ TEST(TrafficBatchTest, PastItsCeilingLeavesLinesOutButCountsEveryVisit) {
   EXPECT_EQ(batch.waiting_bytes(), 0u);
   EXPECT_EQ(batch.add(LogLevel::Info, "next", std::nullopt), TrafficBatch::Added::first);
   EXPECT_EQ(take_all(batch), (std::vector<std::string>{"line:0:next"}));
+}
+
+// Many sites flooded at once: all batches together stay under a ceiling too.
+TEST(TrafficBatchTest, AllBatchesTogetherHaveACeiling) {
+  const std::size_t before = TrafficBatch::waiting_bytes_all();
+  const std::string line(1000, 'x');
+  {
+    std::vector<std::unique_ptr<TrafficBatch>> batches;
+    for (int b = 0; b < 12; ++b) {
+      batches.push_back(std::make_unique<TrafficBatch>("网页:s" + std::to_string(b)));
+      for (std::size_t i = 0; i < TrafficBatch::kMaxWaitingBytes / line.size(); ++i) {
+        batches.back()->add(LogLevel::Info, line, std::string_view("index.html"));
+      }
+      ASSERT_LE(TrafficBatch::waiting_bytes_all(), std::max(before, TrafficBatch::kMaxWaitingBytesAll));
+    }
+    EXPECT_GT(batches.front()->waiting(), 0u);
+    EXPECT_EQ(batches.back()->waiting(), 0u);
+    const auto records = take_all(*batches.back());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], "line:0:……日志过多，此处略去 " + std::to_string(TrafficBatch::kMaxWaitingBytes / line.size()) +
+                              " 行……");
+    EXPECT_EQ(records[1], "visit:index.html×" + std::to_string(TrafficBatch::kMaxWaitingBytes / line.size()));
+    take_all(*batches.front());
+  }
+  // Taken or dropped, a batch's bytes no longer count.
+  EXPECT_EQ(TrafficBatch::waiting_bytes_all(), before);
 }
 
 TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndStopped) {

@@ -2,16 +2,24 @@
 
 namespace qlws {
 
+TrafficBatch::~TrafficBatch() { all_waiting_ -= filling_.bytes(); }
+
+bool TrafficBatch::Records::fits(std::size_t size) const {
+  const std::size_t cost = sizeof(Record) + size;
+  return !overflowing() && bytes() + cost <= kMaxWaitingBytes && all_waiting_.load() + cost <= kMaxWaitingBytesAll;
+}
+
 void TrafficBatch::Records::push(bool visit, LogLevel level, std::string_view bytes) {
   list.push_back(Record{visit, level, static_cast<std::uint32_t>(text.size()),
                         static_cast<std::uint32_t>(bytes.size())});
   text.append(bytes);
+  all_waiting_ += sizeof(Record) + bytes.size();
 }
 
 // Once anything was left out, nothing more is listed: the note of the lines
 // left out then stands after every line listed and before none.
 void TrafficBatch::Records::add_line(LogLevel level, std::string_view line) {
-  if (overflowing() || bytes() + sizeof(Record) + line.size() > kMaxWaitingBytes) {
+  if (!fits(line.size())) {
     ++left_out;
     return;
   }
@@ -19,7 +27,7 @@ void TrafficBatch::Records::add_line(LogLevel level, std::string_view line) {
 }
 
 void TrafficBatch::Records::add_visit(std::string_view path) {
-  if (!overflowing() && bytes() + sizeof(Record) + path.size() <= kMaxWaitingBytes) {
+  if (fits(path.size())) {
     push(true, LogLevel::Info, path);
     return;
   }

@@ -16,12 +16,14 @@
 //
 // The UI thread can be held up all the same: writing to a stdout that does
 // not drain (a paused terminal, a stalled pipe or journal), or in a dialog.
-// So what waits has a ceiling (kMaxWaitingBytes): past it the batch leaves
-// lines out and counts them, and tallies visits by path instead of listing
-// them. Visits are never left out; the UI thread gets, after the records
+// So what waits has a ceiling, for each batch (kMaxWaitingBytes) and for
+// all of them together (kMaxWaitingBytesAll, many sites flooded at once):
+// past it the batch leaves lines out and counts them, and tallies visits by
+// path instead of listing them. Visits are never left out; the UI thread gets, after the records
 // listed, one line saying how many lines were left out, then the tallies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,7 @@ namespace qlws {
 class TrafficBatch {
  public:
   explicit TrafficBatch(std::string label) : label_(std::move(label)) {}
+  ~TrafficBatch();
   TrafficBatch(const TrafficBatch&) = delete;
   TrafficBatch& operator=(const TrafficBatch&) = delete;
 
@@ -52,8 +55,10 @@ class TrafficBatch {
   // busy tick.
   static constexpr std::size_t kWakeRecords = 2048;
   static constexpr std::size_t kWakeBytes = 256 * 1024;
-  // What the listed records may take, their bookkeeping included.
+  // What the listed records may take, their bookkeeping included: in one
+  // batch, and in all batches of the process together.
   static constexpr std::size_t kMaxWaitingBytes = 1024 * 1024;
+  static constexpr std::size_t kMaxWaitingBytesAll = 8 * 1024 * 1024;
 
   // What the serving thread does after an add.
   enum class Added {
@@ -73,9 +78,11 @@ class TrafficBatch {
   template <class OnLine, class OnVisit>
   void take(OnLine&& on_line, OnVisit&& on_visit);
 
-  // What waits (for tests): records listed, and bytes they take.
+  // What waits (for tests): records listed, and bytes they take, in this
+  // batch and in all.
   std::size_t waiting() const;
   std::size_t waiting_bytes() const;
+  static std::size_t waiting_bytes_all() { return all_waiting_.load(); }
 
  private:
   struct Record {
@@ -102,10 +109,15 @@ class TrafficBatch {
       left_out = 0;
       tallied.clear();
     }
+    // Whether a record of `size` bytes may still be listed.
+    bool fits(std::size_t size) const;
     void push(bool visit, LogLevel level, std::string_view bytes);
     void add_line(LogLevel level, std::string_view line);
     void add_visit(std::string_view path);
   };
+
+  // Bytes listed in all batches, not yet taken.
+  inline static std::atomic<std::size_t> all_waiting_{0};
 
   const std::string label_;
   mutable std::mutex mutex_;
@@ -122,6 +134,7 @@ void TrafficBatch::take(OnLine&& on_line, OnVisit&& on_visit) {
     std::lock_guard lock(mutex_);
     std::swap(taken, filling_);
   }
+  all_waiting_ -= taken.bytes();
   const std::string_view text = taken.text;
   for (const Record& record : taken.list) {
     const std::string_view bytes = text.substr(record.begin, record.size);
