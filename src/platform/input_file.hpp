@@ -54,6 +54,16 @@ class InputFile {
   // Opens an existing file; the error is the system's text.
   [[nodiscard]] static Result<InputFile> open(const std::filesystem::path& path);
 
+  // Opens `path`, which is `root` joined with a relative path, without
+  // leaving `root` on the way where the system can see to that: on Linux
+  // openat2 with RESOLVE_BENEATH, so that a link leading out is never
+  // followed; where that refuses an absolute link or is missing (a kernel
+  // before 5.6, a sandbox), only a path whose real location lies inside
+  // `root` is opened. On Windows a plain open. Either way the caller checks
+  // real_path() of what was opened.
+  [[nodiscard]] static Result<InputFile> open_below(const std::filesystem::path& root,
+                                                    const std::filesystem::path& path);
+
   bool is_open() const { return handle_ != kNoHandle; }
   // What was opened: a regular file, or (Linux only) a directory or something
   // else that a path may name. Nothing but a regular file is ever read.
@@ -63,8 +73,11 @@ class InputFile {
   std::uint64_t size() const { return size_; }
   // The stamp of the opened file.
   [[nodiscard]] Result<FileStamp> stamp() const;
-  // The file's full name as the file system spells it (letter case, long
-  // names), on Windows; nothing where a name has one spelling only.
+  // The full name of the file that was opened, as the file system has it:
+  // every link and junction on the way resolved (and on Windows the letter
+  // case and long names as on disk). Asked of the open file, so it names
+  // what is read, whatever a link says by now. Nothing when it cannot be
+  // had, or when the file was deleted since.
   std::optional<std::filesystem::path> real_path() const;
   // The descriptor or HANDLE, for sending the file's bytes to a socket.
   std::intptr_t native_handle() const { return handle_; }
@@ -79,6 +92,8 @@ class InputFile {
 
  private:
   static constexpr std::intptr_t kNoHandle = -1;
+  // The file an open descriptor or HANDLE names, its size and kind taken.
+  static Result<InputFile> adopt(std::intptr_t handle);
   std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
   std::uint64_t size_ = 0;
   enum class Kind { Regular, Directory, Other } kind_ = Kind::Regular;

@@ -73,9 +73,10 @@ struct AppConfig {
 
   bool operator==(const AppConfig&) const = default;
 
-  // Adds one to the counter of `key` (backslashes read as slashes), creating it
-  // at 0 first; saturates at the maximum. Returns the new value.
-  std::uint64_t record_visit(std::string_view key);
+  // Adds `visits` (one by default) to the counter of `key` (backslashes read
+  // as slashes), creating it at 0 first; saturates at the maximum. Returns
+  // the new value.
+  std::uint64_t record_visit(std::string_view key, std::uint64_t visits = 1);
   // Sum of the counters "site:{name}/..." plus the bare key "site:{name}".
   std::uint64_t site_visit_total(std::string_view site_name) const;
   void forget_visit(std::string_view key);

@@ -23,9 +23,9 @@ std::string normalise_visit_key(std::string_view key) {
   return normal;
 }
 
-std::uint64_t AppConfig::record_visit(std::string_view key) {
+std::uint64_t AppConfig::record_visit(std::string_view key, std::uint64_t visits) {
   std::uint64_t& count = visit_counts[normalise_visit_key(key)];
-  if (count != kCounterMax) ++count;
+  count = saturating_add(count, visits);
   return count;
 }
 

@@ -6,7 +6,6 @@
 #include "main/http/http_limits.hpp"
 #include "common/product.hpp"
 #include "main/program_icon.hpp"
-#include "platform/descriptor_limit.hpp"
 #include "serving_fixture.hpp"
 
 namespace qlws::test {
@@ -356,15 +355,6 @@ TEST(HttpServer, ConnectionsThatNeverSpeakDoNotLockOutNewClients) {
     const auto answer = http_get(running.port(), "/list");
     EXPECT_EQ(answer.body, "echo /list") << i;
   }
-}
-
-TEST(HttpServer, TheConnectionCapFollowsTheDescriptorLimit) {
-  EXPECT_EQ(http_limits::connection_cap(1024), 1024u - http_limits::kReservedDescriptors);
-  EXPECT_EQ(http_limits::connection_cap(65536), 65536u - http_limits::kReservedDescriptors);
-  EXPECT_EQ(http_limits::connection_cap(100), http_limits::kMinConnections);
-  auto created = HttpServer::create("127.0.0.1:0");
-  ASSERT_TRUE(created);
-  EXPECT_EQ((*created)->max_connections(), http_limits::connection_cap(descriptor_limit()));
 }
 
 TEST(HttpDate, IsImfFixdate) {

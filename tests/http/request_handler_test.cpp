@@ -87,6 +87,38 @@ TEST_F(HandlerTest, AnswersEachKindOfRequest) {
   }
 }
 
+// What a client sends is logged up to 512 bytes, cut at a character and
+// marked; the answer and the visit are those of the whole request.
+TEST_F(HandlerTest, LongRequestTextIsCutInTheLog) {
+  const std::string a511(511, 'a');
+  const std::string query(20'000, 'q');
+  const std::string cut = "…（已截断）";
+  struct CutCase {
+    std::string method, target;
+    unsigned status;
+    std::string log;  // after "[列表] "
+  } cases[] = {
+      {"GET", "/servers.txt?" + query, 200,
+       "127.0.0.1:5000 请求 servers.txt（/servers.txt?" + query.substr(0, 499) + cut + "），返回 200"},
+      {"GET", "/" + query, 404,
+       "127.0.0.1:5000 请求 /" + query.substr(0, 511) + cut + "（/" + query.substr(0, 511) + cut + "），返回 404"},
+      // "列" (three bytes) would end past byte 512: it goes whole.
+      {"GET", "/" + a511 + "列表", 404,
+       "127.0.0.1:5000 请求 /" + a511 + cut + "（/" + a511 + cut + "），返回 404"},
+      {"GET", "/" + std::string(511, 'b'), 404,
+       "127.0.0.1:5000 请求 /" + std::string(511, 'b') + "（/" + std::string(511, 'b') + "），返回 404"},
+      {std::string(600, 'M'), "/", 405, "客户端 127.0.0.1:5000 使用了不支持的方法 " + std::string(512, 'M') + cut + "，已拒绝"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 20));
+    const HandledRequest handled = run(c.method, c.target);
+    EXPECT_EQ(handled.answer.status, c.status);
+    ASSERT_TRUE(handled.log);
+    EXPECT_EQ(handled.log->text, "[列表] " + c.log);
+    EXPECT_EQ(handled.visit_path.has_value(), c.status == 200);
+  }
+}
+
 TEST_F(HandlerTest, HeadDeclaresTheFileSizeWithoutABody) {
   write_file(root() / "big.txt", std::string(100'000, 'x'));
   HandledRequest handled = run("HEAD", "/big.txt");
@@ -273,19 +305,22 @@ TEST(FileCache, TheFilesUsedLongestAgoMakeRoom) {
   FileStamp stamp;
   stamp.kind = FileStamp::Kind::Regular;
   stamp.size = 4;
-  // Entries are kept under the file's native path.
+  // Entries are kept under the file's native path, with its real name.
   const auto key = [](const char* name) { return std::filesystem::path(name).native(); };
-  EXPECT_TRUE(cache.keep(key("a"), stamp, "aaaa"));
-  EXPECT_TRUE(cache.keep(key("b"), stamp, "bbbb"));
-  EXPECT_TRUE(cache.find(key("a"), stamp));  // now b is the one used longest ago
-  cache.keep(key("c"), stamp, "cccc");
-  EXPECT_TRUE(cache.find(key("a"), stamp));
-  EXPECT_FALSE(cache.find(key("b"), stamp));
-  EXPECT_TRUE(cache.find(key("c"), stamp));
+  EXPECT_TRUE(cache.keep(key("a"), stamp, "real/a", "aaaa"));
+  EXPECT_TRUE(cache.keep(key("b"), stamp, "b", "bbbb"));
+  EXPECT_TRUE(cache.find(key("a"), stamp).bytes);  // now b is the one used longest ago
+  cache.keep(key("c"), stamp, "c", "cccc");
+  const auto a = cache.find(key("a"), stamp);
+  ASSERT_TRUE(a.bytes);
+  EXPECT_EQ(*a.bytes, "aaaa");
+  EXPECT_EQ(a.real_name, "real/a");
+  EXPECT_FALSE(cache.find(key("b"), stamp).bytes);
+  EXPECT_TRUE(cache.find(key("c"), stamp).bytes);
   EXPECT_EQ(cache.bytes_kept(), 8u);
   // Larger than the largest file kept: returned, not kept.
-  EXPECT_EQ(*cache.keep(key("d"), stamp, "ddddddd"), "ddddddd");
-  EXPECT_FALSE(cache.find(key("d"), stamp));
+  EXPECT_EQ(*cache.keep(key("d"), stamp, "d", "ddddddd"), "ddddddd");
+  EXPECT_FALSE(cache.find(key("d"), stamp).bytes);
   EXPECT_EQ(cache.bytes_kept(), 8u);
 }
 
@@ -345,15 +380,46 @@ TEST_F(HandlerTest, PathTricksNeverLeaveTheRoot) {
   }
 }
 
-TEST_F(HandlerTest, LinksPlacedInsideTheRootAreFollowed) {
-  std::error_code ec;
-  std::filesystem::create_directory_symlink(temp_ / "elsewhere", root() / "linked", ec);
-  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
-  write_file(temp_ / "elsewhere/list.txt", "via link");
-  HandledRequest handled = run("GET", "/linked/list.txt");
-  EXPECT_EQ(handled.answer.status, 200);
-  EXPECT_EQ(body_of(handled.answer), "via link");
-  EXPECT_EQ(handled.visit_path, "linked/list.txt");
+// A site does not serve names that begin with "." (a checkout's .git, an
+// .env): they are not found, as if absent. The top folder .well-known is
+// public by its purpose. The list service serves every list file, as the
+// list-name rule allows such names and the list view shows them.
+TEST_F(HandlerTest, ASiteKeepsDotNamesPrivate) {
+  write_file(root() / ".git/config", "[core]");
+  write_file(root() / ".env", "SECRET=1");
+  write_file(root() / "sub/.htpasswd", "user:hash");
+  write_file(root() / ".well-known/acme-challenge/token", "proof");
+  write_file(root() / "sub/.well-known/x", "not at the top");
+  write_file(root() / ".hidden/index.html", "hidden home");
+  const struct {
+    std::string_view target;
+    unsigned site_status;
+    std::optional<std::string_view> site_visit;
+  } cases[] = {
+      {"/.git/config", 404, std::nullopt},
+      {"/.env", 404, std::nullopt},
+      {"/%2Eenv", 404, std::nullopt},
+      {"/sub/.htpasswd", 404, std::nullopt},
+      {"/sub/./.htpasswd", 404, std::nullopt},
+      {"/.hidden/", 404, std::nullopt},
+      {"/sub/.well-known/x", 404, std::nullopt},
+      {"/.well-known/acme-challenge/token", 200, ".well-known/acme-challenge/token"},
+      {"/sub/a.txt", 200, "sub/a.txt"},
+  };
+  HandlerOptions site;
+  site.serve_dot_names = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target));
+    HandledRequest handled = run("GET", c.target, site);
+    EXPECT_EQ(handled.answer.status, c.site_status);
+    EXPECT_EQ(handled.visit_path, c.site_visit);
+    if (c.site_status == 404) {
+      EXPECT_EQ(body_of(handled.answer), "文件不存在");
+      ASSERT_TRUE(handled.log);
+      EXPECT_EQ(handled.log->level, LogLevel::Warning);
+    }
+    EXPECT_EQ(run("GET", c.target).answer.status, 200) << "the list service serves it";
+  }
 }
 
 }  // namespace

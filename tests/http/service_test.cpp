@@ -2,7 +2,10 @@
 // events, stopping while idle or busy, restarting on the same port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,13 +64,16 @@ class ServiceTest : public ::testing::Test {
   Channel<ServiceEvent> channel_;
 };
 
-// What a batch hands on when it is taken: "line:" + level + text or "visit:" + path.
+// What a batch hands on when it is taken: "line:" + level + text, "visit:" +
+// path, or "visit:" + path + "×" + count for a visit counted more than once.
 std::vector<std::string> take_all(TrafficBatch& batch) {
   std::vector<std::string> records;
   batch.take([&](LogLevel level, std::string_view text) {
                records.push_back("line:" + std::to_string(static_cast<int>(level)) + ":" + std::string(text));
              },
-             [&](std::string_view path) { records.push_back("visit:" + std::string(path)); });
+             [&](std::string_view path, std::uint64_t count) {
+               records.push_back("visit:" + std::string(path) + (count == 1 ? "" : "×" + std::to_string(count)));
+             });
   return records;
 }
 
@@ -107,6 +113,75 @@ TEST(TrafficBatchTest, AsksToWakeTheUiThreadOnceWhenItFillsUp) {
     EXPECT_EQ(batch.add(LogLevel::Info, "z", std::nullopt), Added::waiting);
     EXPECT_EQ(take_all(batch).size(), TrafficBatch::kWakeRecords + 2);
   }
+}
+
+// A UI thread held up (stdout not draining) must not let the waiting traffic
+// grow without bound: past the ceiling lines are left out and counted, and
+// visits are tallied, never left out.
+TEST(TrafficBatchTest, PastItsCeilingLeavesLinesOutButCountsEveryVisit) {
+  TrafficBatch batch("列表");
+  const std::string line(1000, 'x');
+  const std::size_t requests = 3 * TrafficBatch::kMaxWaitingBytes / line.size();
+  for (std::size_t i = 0; i < requests; ++i) {
+    batch.add(LogLevel::Info, line, std::string_view(i % 3 == 0 ? "a.txt" : "b.txt"));
+    ASSERT_LE(batch.waiting_bytes(), TrafficBatch::kMaxWaitingBytes) << "request " << i;
+  }
+  std::size_t lines = 0;
+  std::vector<std::string> notes;
+  std::map<std::string, std::uint64_t> visits;
+  bool tallies_began = false;
+  batch.take(
+      [&](LogLevel level, std::string_view text) {
+        EXPECT_FALSE(tallies_began) << "a line after the tallied visits";
+        EXPECT_TRUE(notes.empty()) << "a line after the note";
+        EXPECT_EQ(level, LogLevel::Info);
+        if (text == line) {
+          ++lines;
+        } else {
+          notes.emplace_back(text);
+        }
+      },
+      [&](std::string_view path, std::uint64_t count) {
+        if (!notes.empty()) tallies_began = true;
+        visits[std::string(path)] += count;
+      });
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, requests);
+  EXPECT_EQ(notes[0], "……日志过多，此处略去 " + std::to_string(requests - lines) + " 行……");
+  EXPECT_TRUE(tallies_began);
+  EXPECT_EQ(visits["a.txt"], (requests + 2) / 3);
+  EXPECT_EQ(visits["a.txt"] + visits["b.txt"], requests);
+  // Taken, it lists again from the start.
+  EXPECT_EQ(batch.waiting_bytes(), 0u);
+  EXPECT_EQ(batch.add(LogLevel::Info, "next", std::nullopt), TrafficBatch::Added::first);
+  EXPECT_EQ(take_all(batch), (std::vector<std::string>{"line:0:next"}));
+}
+
+// Many sites flooded at once: all batches together stay under a ceiling too.
+TEST(TrafficBatchTest, AllBatchesTogetherHaveACeiling) {
+  const std::size_t before = TrafficBatch::waiting_bytes_all();
+  const std::string line(1000, 'x');
+  {
+    std::vector<std::unique_ptr<TrafficBatch>> batches;
+    for (int b = 0; b < 12; ++b) {
+      batches.push_back(std::make_unique<TrafficBatch>("网页:s" + std::to_string(b)));
+      for (std::size_t i = 0; i < TrafficBatch::kMaxWaitingBytes / line.size(); ++i) {
+        batches.back()->add(LogLevel::Info, line, std::string_view("index.html"));
+      }
+      ASSERT_LE(TrafficBatch::waiting_bytes_all(), std::max(before, TrafficBatch::kMaxWaitingBytesAll));
+    }
+    EXPECT_GT(batches.front()->waiting(), 0u);
+    EXPECT_EQ(batches.back()->waiting(), 0u);
+    const auto records = take_all(*batches.back());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], "line:0:……日志过多，此处略去 " + std::to_string(TrafficBatch::kMaxWaitingBytes / line.size()) +
+                              " 行……");
+    EXPECT_EQ(records[1], "visit:index.html×" + std::to_string(TrafficBatch::kMaxWaitingBytes / line.size()));
+    take_all(*batches.front());
+  }
+  // Taken or dropped, a batch's bytes no longer count.
+  EXPECT_EQ(TrafficBatch::waiting_bytes_all(), before);
 }
 
 TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndStopped) {

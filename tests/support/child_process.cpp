@@ -11,6 +11,7 @@ struct ChildProcess::Shared {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::string output;
+  bool held = false;
 };
 
 std::shared_ptr<ChildProcess::Shared> ChildProcess::make_shared_state() {
@@ -23,6 +24,19 @@ void ChildProcess::append_output(std::string_view bytes) {
     shared_->output += bytes;
   }
   shared_->changed.notify_all();
+}
+
+void ChildProcess::hold_output(bool held) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->held = held;
+  }
+  shared_->changed.notify_all();
+}
+
+void ChildProcess::wait_while_held() const {
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait(lock, [&] { return !shared_->held; });
 }
 
 std::string ChildProcess::output() const {

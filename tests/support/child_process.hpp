@@ -28,6 +28,9 @@ class ChildProcess {
     ChildInput input = ChildInput::Pipe;
     // Linux, as root: the user (and group) id the child runs as.
     std::optional<unsigned> user;
+    // Linux: the child's descriptor limit (RLIMIT_NOFILE, soft and hard), so
+    // that it cannot raise it.
+    std::optional<unsigned> descriptor_limit;
   };
 
   // Starts `program` in its own directory; stdout and stderr go to one pipe.
@@ -46,6 +49,14 @@ class ChildProcess {
   virtual std::optional<int> wait(std::chrono::milliseconds limit) = 0;
   virtual void kill() = 0;
 
+  // The program's process id.
+  virtual unsigned long process_id() const = 0;
+
+  // Stops reading the program's output, as a paused terminal or a stalled
+  // pipe would: once the pipe is full the program's writes wait. Reading
+  // goes on when held is false again.
+  void hold_output(bool held);
+
   // Everything the program wrote so far.
   std::string output() const;
   // Waits until the output contains `text`; false when it did not in time.
@@ -53,6 +64,9 @@ class ChildProcess {
 
  protected:
   void append_output(std::string_view bytes);
+  // The reading thread calls this before each read: it waits while the
+  // output is held.
+  void wait_while_held() const;
 
  private:
   struct Shared;

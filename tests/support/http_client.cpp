@@ -85,10 +85,16 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(std::uint16_t port, std::chrono::milliseconds time_limit)
+HttpClient::HttpClient(std::uint16_t port, std::chrono::milliseconds time_limit, int receive_buffer)
     : impl_(std::make_unique<Impl>()) {
   impl_->time_limit = time_limit;
   const tcp::endpoint endpoint(net::ip::address_v4::loopback(), port);
+  if (receive_buffer > 0) {
+    // Set before connecting, so that the window offered stays that small.
+    error_code ignored;
+    impl_->socket.open(tcp::v4(), ignored);
+    impl_->socket.set_option(net::socket_base::receive_buffer_size(receive_buffer), ignored);
+  }
   const error_code ec = impl_->run([&](auto handler) {
     impl_->socket.async_connect(endpoint, [handler](const error_code& e) mutable { handler(e, 0); });
   });

@@ -27,8 +27,10 @@ struct HttpResponse {
 
 class HttpClient {
  public:
+  // A `receive_buffer` above 0 sets the socket's receive buffer first: a
+  // client that stops reading then holds little of the server's answer.
   explicit HttpClient(std::uint16_t port,
-                      std::chrono::milliseconds time_limit = std::chrono::seconds(10));
+                      std::chrono::milliseconds time_limit = std::chrono::seconds(10), int receive_buffer = 0);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

@@ -261,7 +261,7 @@ class App {
   void apply_service_event(ServiceEvent& event, bool& visited);
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
-  void apply_visit(std::string_view label, std::string_view path);
+  void apply_visit(std::string_view label, std::string_view path, std::uint64_t visits = 1);
   void show_visit_counts();
   void apply_cloud_event(CloudEvent& event);
   // `current`: the event belongs to the session of now (see SessionId).

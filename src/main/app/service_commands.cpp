@@ -8,6 +8,7 @@
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_name.hpp"
+#include "platform/secret_store.hpp"
 
 namespace qlws {
 
@@ -19,6 +20,15 @@ bool is_running_now(const AppState& state, const std::string& label, std::uint64
   if (!label.starts_with(kSiteLabelPrefix)) return false;
   auto it = state.site_servers.find(label.substr(std::string_view(kSiteLabelPrefix).size()));
   return it != state.site_servers.end() && it->second.serial == serial;
+}
+
+// Folders whose own files no service serves, wherever a link in a served
+// folder leads: the program's (config.json, the program itself) and the
+// token key's.
+std::vector<std::filesystem::path> private_dirs(const AppPaths& paths) {
+  std::vector<std::filesystem::path> dirs{paths.program_dir};
+  if (const auto key = secret_key_path(); !key.empty()) dirs.push_back(key.parent_path());
+  return dirs;
 }
 
 }  // namespace
@@ -59,7 +69,7 @@ std::optional<std::string> App::start_list_and_sites() {
   if (auto range = check_port_range(port); !range) {
     failure = range.error();
   } else if (auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(),
-                                         ui_wake());
+                                         ui_wake(), private_dirs(state_.paths));
              !handle) {
     set_service_state(false);
     last_list_error_ = handle.error();
@@ -87,7 +97,7 @@ void App::retry_list_service_if_due() {
   // One quick round of binding: the tick must not stall for the pauses the
   // operator's start allows.
   auto handle = start_serving(kListLabel, state_.paths.list_dir, state_.config.port, state_.service_events.sender(),
-                              ui_wake(), BindPause{});
+                              ui_wake(), private_dirs(state_.paths), BindPause{});
   if (!handle) {
     list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
     return;
@@ -107,7 +117,7 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
     return fail(std::move(text));
   }
   auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
-                              state_.service_events.sender(), ui_wake());
+                              state_.service_events.sender(), ui_wake(), private_dirs(state_.paths));
   if (!handle) {
     std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
     log_.append(LogLevel::Warning, text);
@@ -189,8 +199,8 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
           log_.append(level, text, LogSource::Traffic);
           pause_now_and_then();
         },
-        [&](std::string_view path) {
-          apply_visit(label, path);
+        [&](std::string_view path, std::uint64_t count) {
+          apply_visit(label, path, count);
           visited = true;
           pause_now_and_then();
         });

@@ -96,11 +96,11 @@ void App::refresh_site_view() {
 
 void App::set_service_state(bool listening) { ui_.set_service_state(listening); }
 
-void App::apply_visit(std::string_view label, std::string_view path) {
+void App::apply_visit(std::string_view label, std::string_view path, std::uint64_t visits) {
   if (label == kListLabel) {
     const std::string key = slashed(path);
-    const std::uint64_t count = state_.config.record_visit(key);
-    ++unsaved_visits_;
+    const std::uint64_t count = state_.config.record_visit(key, visits);
+    unsaved_visits_ += visits;
     for (std::size_t row = 0; row < state_.list_rows.size(); ++row) {
       const auto* local = std::get_if<LocalListRow>(&state_.list_rows[row]);
       if (local && list_visit_key(local->rel_name) == key) {
@@ -112,8 +112,8 @@ void App::apply_visit(std::string_view label, std::string_view path) {
   }
   if (!label.starts_with(kSiteLabelPrefix)) return;
   const std::string site(label.substr(std::string_view(kSiteLabelPrefix).size()));
-  state_.config.record_visit("site:" + site + "/" + slashed(path));
-  ++unsaved_visits_;
+  state_.config.record_visit("site:" + site + "/" + slashed(path), visits);
+  unsaved_visits_ += visits;
   if (state_.view_mode != ViewMode::Sites) return;
   for (std::size_t row = 0; row < state_.site_rows.size(); ++row) {
     if (state_.site_rows[row] == site) {

@@ -21,19 +21,20 @@ bool settled(const FileStamp& stamp) {
 
 }  // namespace
 
-SharedBytes FileCache::find(const NativePath& path, const FileStamp& stamp) {
+FileCache::Found FileCache::find(const NativePath& path, const FileStamp& stamp) {
   const auto it = entries_.find(path);
-  if (it == entries_.end()) return nullptr;
+  if (it == entries_.end()) return {};
   if (it->second.stamp != stamp) {
     bytes_ -= it->second.bytes->size();
     entries_.erase(it);
-    return nullptr;
+    return {};
   }
   it->second.last_use = ++uses_;
-  return it->second.bytes;
+  return {it->second.bytes, it->second.real_name};
 }
 
-SharedBytes FileCache::keep(const NativePath& path, const FileStamp& stamp, std::string bytes) {
+SharedBytes FileCache::keep(const NativePath& path, const FileStamp& stamp, std::string_view real_name,
+                            std::string bytes) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));
   if (shared->size() > largest_file_ || shared->size() > capacity_ || !settled(stamp)) return shared;
   if (const auto old = entries_.find(path); old != entries_.end()) {
@@ -41,7 +42,7 @@ SharedBytes FileCache::keep(const NativePath& path, const FileStamp& stamp, std:
     entries_.erase(old);
   }
   make_room(shared->size());
-  entries_.emplace(path, Entry{stamp, shared, ++uses_});
+  entries_.emplace(path, Entry{stamp, shared, std::string(real_name), ++uses_});
   bytes_ += shared->size();
   return shared;
 }

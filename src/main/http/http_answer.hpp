@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "main/http/descriptor_budget.hpp"
 #include "platform/input_file.hpp"
 
 namespace qlws {
@@ -33,6 +34,9 @@ struct HttpAnswer {
   std::uint64_t content_length = 0;
   // A HEAD answer: headers only.
   bool head = false;
+  // A file body's descriptor as counted in the process's budget, given back
+  // when the answer is done with.
+  DescriptorHold file_descriptor;
 
   // `text` must live as long as the program (the handler's fixed texts).
   static HttpAnswer text(unsigned status, std::string_view text, bool head) {

@@ -16,13 +16,7 @@ inline constexpr std::size_t kMaxHeaderCount = 100;
 // discarded up to this size, so the next pipelined request starts in the right
 // place; a larger body closes the connection.
 inline constexpr std::uint64_t kMaxRequestBody = 64 * 1024;
-// Descriptors that connections never take: files being served, config.json,
-// cloud workers, the control socket.
-inline constexpr std::uint64_t kReservedDescriptors = 256;
-// Open connections per server are the descriptor limit less the reserve, but
-// never fewer than this. At the cap the connection idle the longest is closed
-// to admit a new one.
-inline constexpr std::size_t kMinConnections = 64;
+// (Connections are bounded by the process's descriptors: descriptor_budget.hpp.)
 // Time for the first request of a new connection to arrive: a client that
 // connects and says nothing holds a descriptor for no more than this.
 inline constexpr std::chrono::seconds kFirstRequestTimeLimit{10};
@@ -43,11 +37,8 @@ inline constexpr std::uint64_t kCachedFileLimit = 256 * 1024;
 // Bytes of files a serving thread keeps in memory at most.
 inline constexpr std::uint64_t kFileCacheBytes = 4 * 1024 * 1024;
 
-// The connection cap of a server for a process allowed `descriptor_limit`
-// open descriptors.
-constexpr std::size_t connection_cap(std::uint64_t descriptor_limit) {
-  const std::uint64_t usable = descriptor_limit > kReservedDescriptors ? descriptor_limit - kReservedDescriptors : 0;
-  return usable > kMinConnections ? static_cast<std::size_t>(usable) : kMinConnections;
-}
+// A request target is logged up to this many bytes, the rest cut and the cut
+// marked: the log keeps what a launcher asked for, not what an attacker sent.
+inline constexpr std::size_t kLoggedTargetBytes = 512;
 
 }  // namespace qlws::http_limits

@@ -9,7 +9,6 @@
 
 #include "main/http/http_date.hpp"
 #include "main/http/http_server_core.hpp"
-#include "platform/descriptor_limit.hpp"
 #include "platform/file_transfer.hpp"
 #include "platform/os_error.hpp"
 #include "platform/socket_setup.hpp"
@@ -27,11 +26,14 @@ std::string error_text(const error_code& ec) {
 
 ServerCore::ServerCore(const ServerOptions& options)
     : work_(net::make_work_guard(io_)),
-      max_connections_(options.max_connections != 0 ? options.max_connections
-                                                      : connection_cap(descriptor_limit())),
+      budget_(options.budget != nullptr ? *options.budget : DescriptorBudget::process()),
+      kind_(options.kind),
+      max_connections_(options.max_connections),
       copy_file_bodies_(options.file_bodies == FileBodies::copied ||
                         (options.file_bodies == FileBodies::system_default &&
-                         !transmit_file_runs_unqueued())) {}
+                         !transmit_file_runs_unqueued())) {
+  budget_.add_server();
+}
 
 ServerCore::~ServerCore() {
   // run() has returned or never ran: nothing else touches the sessions now.
@@ -39,6 +41,7 @@ ServerCore::~ServerCore() {
   const auto open = std::move(sessions_);
   sessions_.clear();
   for (const auto& session : open) session->reset();
+  budget_.remove_server();
 }
 
 std::optional<ServerCreateError> ServerCore::listen(const tcp::endpoint& endpoint) {
@@ -95,10 +98,26 @@ void ServerCore::stop() {
   });
 }
 
+bool ServerCore::has_room() const {
+  return (max_connections_ == 0 || sessions_.size() < max_connections_) && budget_.has_room(kind_);
+}
+
 // Accepting goes on while there is room, or an idle connection to give way.
+// Room that this server's connections give back resumes it at once (forget,
+// mark_idle); room that other servers give back, at the next look.
 void ServerCore::start_accept() {
   if (io_closed_ || accepting_) return;
-  if (sessions_.size() >= max_connections_ && idle_head_ == nullptr) return;  // resumed by forget/mark_idle
+  if (!has_room() && idle_head_ == nullptr) {
+    if (!waiting_for_room_) {
+      waiting_for_room_ = true;
+      room_timer_.expires_after(kRoomLookInterval);
+      room_timer_.async_wait([this](const error_code& ec) {
+        waiting_for_room_ = false;
+        if (!ec && !io_closed_) start_accept();
+      });
+    }
+    return;
+  }
   accepting_ = true;
   // The peer's address comes with the accept, sparing a call per connection.
   acceptor_.async_accept(accepted_peer_, [this](const error_code& ec, tcp::socket socket) {
@@ -132,10 +151,10 @@ void ServerCore::on_accept(const error_code& ec, tcp::socket socket, const tcp::
     return;
   }
   accept_failing_ = false;
-  if (sessions_.size() >= max_connections_) (void)close_longest_idle();
+  if (!has_room()) (void)close_longest_idle();
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  auto session = std::make_shared<Session>(*this, std::move(socket), peer);
+  auto session = std::make_shared<Session>(*this, std::move(socket), peer, DescriptorHold::take(budget_, kind_));
   session->registry_index_ = sessions_.size();
   sessions_.push_back(session);
   session->start();
@@ -216,6 +235,7 @@ void ServerCore::close_all() {
   acceptor_.close(ignored);
   sweep_timer_.cancel();
   accept_retry_timer_.cancel();
+  room_timer_.cancel();
   const auto open = std::move(sessions_);
   sessions_.clear();
   for (const auto& session : open) session->reset();
@@ -266,7 +286,9 @@ std::expected<std::shared_ptr<HttpServer>, ServerCreateError> HttpServer::create
 
 std::uint16_t HttpServer::port() const { return core_->port(); }
 
-std::size_t HttpServer::max_connections() const { return core_->max_connections(); }
+ServiceKind HttpServer::kind() const { return core_->kind(); }
+
+DescriptorBudget& HttpServer::descriptor_budget() const { return core_->budget(); }
 
 void HttpServer::run(RequestResponder& responder) { core_->run(responder); }
 

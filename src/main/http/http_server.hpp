@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/http/descriptor_budget.hpp"
 #include "main/http/http_answer.hpp"
 
 namespace qlws {
@@ -57,7 +58,11 @@ enum class FileBodies {
 };
 
 struct ServerOptions {
-  // Open connections at most; 0: from the process's descriptor limit.
+  // The part of the descriptor budget the server draws on.
+  ServiceKind kind = ServiceKind::Site;
+  // The budget; null: the process's (DescriptorBudget::process()).
+  DescriptorBudget* budget = nullptr;
+  // Open connections at most besides the budget; 0: the budget alone.
   std::size_t max_connections = 0;
   FileBodies file_bodies = FileBodies::system_default;
 };
@@ -73,7 +78,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   std::uint16_t port() const;
-  std::size_t max_connections() const;
+  ServiceKind kind() const;
+  DescriptorBudget& descriptor_budget() const;
 
   // Serves on the calling thread until stop(). Once per server.
   void run(RequestResponder& responder);

@@ -35,6 +35,9 @@ using tcp = net::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
+// How often a server with no room in the descriptor budget looks again.
+inline constexpr std::chrono::milliseconds kRoomLookInterval{50};
+
 // The system's text for an Asio error (message + " (os error N)").
 std::string error_text(const error_code& ec);
 
@@ -77,8 +80,8 @@ class ServerCore;
 // One connection, on the serving thread.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(ServerCore& core, tcp::socket socket, const tcp::endpoint& peer)
-      : core_(core), socket_(std::move(socket)), peer_(peer) {
+  Session(ServerCore& core, tcp::socket socket, const tcp::endpoint& peer, DescriptorHold descriptor)
+      : core_(core), socket_(std::move(socket)), peer_(peer), descriptor_(std::move(descriptor)) {
     buffer_.max_size(http_limits::kMaxHeaderBytes + 64 * 1024);
   }
 
@@ -111,6 +114,7 @@ class Session : public std::enable_shared_from_this<Session> {
   ServerCore& core_;
   tcp::socket socket_;
   tcp::endpoint peer_;
+  DescriptorHold descriptor_;  // the socket's share of the budget
   beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   // The request being answered.
@@ -142,7 +146,8 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   void run(RequestResponder& responder);
   void stop();
   std::uint16_t port() const { return port_; }
-  std::size_t max_connections() const { return max_connections_; }
+  ServiceKind kind() const { return kind_; }
+  DescriptorBudget& budget() const { return budget_; }
   bool copy_file_bodies() const { return copy_file_bodies_; }
   std::size_t connection_count() const { return sessions_.size(); }  // serving thread
 
@@ -156,6 +161,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   const std::string& server_name() const { return server_name_; }
 
  private:
+  bool has_room() const;
   void start_accept();
   void on_accept(const error_code& ec, tcp::socket socket, const tcp::endpoint& peer);
   bool close_longest_idle();
@@ -169,9 +175,12 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   tcp::acceptor acceptor_{io_};
   net::steady_timer sweep_timer_{io_};
   net::steady_timer accept_retry_timer_{io_};
+  net::steady_timer room_timer_{io_};
   tcp::endpoint accepted_peer_;
   std::uint16_t port_ = 0;
-  std::size_t max_connections_ = 0;
+  DescriptorBudget& budget_;
+  const ServiceKind kind_;
+  const std::size_t max_connections_;  // 0: the budget alone
   bool copy_file_bodies_ = false;
   const std::string server_name_ = user_agent();
   // Whether run() began, and whether stop() was called (under the mutex).
@@ -186,6 +195,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   Session* idle_tail_ = nullptr;
   bool accepting_ = false;
   bool accept_failing_ = false;
+  bool waiting_for_room_ = false;
   bool io_closed_ = false;
   std::int64_t date_second_ = -1;
   std::string date_text_;

@@ -27,6 +27,7 @@ std::string_view status_line(unsigned status) {
     case 413: return "413 Content Too Large";
     case 431: return "431 Request Header Fields Too Large";
     case 500: return "500 Internal Server Error";
+    case 503: return "503 Service Unavailable";
     default: return {};
   }
 }
@@ -127,6 +128,7 @@ void Session::start_answer() {
   header_ += "\r\nContent-Length: ";
   append_number(header_, answer_.content_length);
   if (answer_.status == 405) header_ += "\r\nAllow: GET, HEAD";
+  if (answer_.status == 503) header_ += "\r\nRetry-After: 10";
   if (close_after_) {
     header_ += "\r\nConnection: close";
   } else if (version_ == 10) {
@@ -220,6 +222,7 @@ void Session::close() {
   socket_.cancel(ignored);
   socket_.close(ignored);
   release_answer();
+  descriptor_.release();
   core_.forget(*this);
 }
 

@@ -26,10 +26,13 @@ struct FoundFile {
   std::string_view name;  // last component of the relative path
   Result<InputFile> file = fail(std::string());  // an error: the file cannot be read (500)
   SharedBytes cached;  // the file's bytes, still as on disk: nothing was opened
+  // The file's real path relative to the root, "/"-separated: in the path
+  // room, or in the file cache.
+  std::string_view real_name;
 };
 
-Result<InputFile> open_with(const HandlerOptions& options, const fs::path& path) {
-  return options.open_file ? options.open_file(path) : InputFile::open(path);
+Result<InputFile> open_with(const HandlerOptions& options, const fs::path& root, const fs::path& path) {
+  return options.open_file ? options.open_file(path) : InputFile::open_below(root, path);
 }
 
 // UTF-8 text in the native spelling: as it is where that is UTF-8 (Linux).
@@ -51,14 +54,59 @@ void append_native(NativePath& out, std::string_view relative) {
   append_utf8(out, relative);
 }
 
+bool is_separator(fs::path::value_type c) { return c == fs::path::preferred_separator || c == '/'; }
+
+// The name of `real_file` relative to `real_root` into `name` ("/"-separated
+// UTF-8), when it lies strictly below it.
+bool relative_real_name(const fs::path& real_root, const fs::path& real_file, std::string& name) {
+  // Both names come from the file system, spelled alike.
+  const auto& file_name = real_file.native();
+  std::basic_string_view<fs::path::value_type> root_name = real_root.native();
+  while (!root_name.empty() && is_separator(root_name.back())) root_name.remove_suffix(1);
+  if (file_name.size() <= root_name.size() + 1 || !file_name.starts_with(root_name) ||
+      !is_separator(file_name[root_name.size()])) {
+    return false;
+  }
+  name = path_to_utf8(fs::path(file_name.substr(root_name.size() + 1)));
+  if constexpr (fs::path::preferred_separator == '\\') {
+    for (char& c : name) {
+      if (c == '\\') c = '/';
+    }
+  }
+  return true;
+}
+
+// Whether the file whose real name is `real_file` may be served: it lies
+// below the root and not directly in a private folder. Its name relative to
+// the root goes into `name`. The root's real name is kept between requests
+// and looked up again once when a file seems outside it: the root may have
+// been moved or replaced meanwhile.
+bool may_serve(const fs::path& real_file, const fs::path& root, const HandlerOptions& options, std::string& name) {
+  if (!options.private_dirs.empty()) {
+    const fs::path parent = real_file.parent_path();
+    for (const fs::path& closed : options.private_dirs) {
+      if (parent.native() == closed.native()) return false;
+    }
+  }
+  std::optional<fs::path> local_root;
+  std::optional<fs::path>& real_root = options.memory ? options.memory->real_root : local_root;
+  const bool known = real_root.has_value();
+  if (!known) real_root = real_path_of(root);
+  if (real_root && relative_real_name(*real_root, real_file, name)) return true;
+  if (!known) return false;
+  real_root = real_path_of(root);
+  return real_root && relative_real_name(*real_root, real_file, name);
+}
+
 // The file a native path names, opened. Opening first and asking what was
 // opened spares a status call per request; only a path that does not open is
 // looked at again, to tell a directory or an unreadable file (500) from
 // nothing (404). With a cache, a status call comes first instead: a file kept
-// in memory and unchanged on disk is not opened at all.
+// in memory and unchanged on disk is not opened at all. A file that lies
+// outside the root, wherever a link led, counts as nothing.
 enum class Opened { File, Directory, Nothing };
-Opened open_candidate(const NativePath& native, const HandlerOptions& options, Result<InputFile>& file,
-                      SharedBytes& cached) {
+Opened open_candidate(const NativePath& native, const fs::path& root, const HandlerOptions& options,
+                      PathRoom& room, FoundFile& found) {
   if (options.memory != nullptr) {
     const PathProbe probe = probe_path(native.c_str());
     if (probe.state == PathProbe::State::Missing) return Opened::Nothing;
@@ -67,37 +115,55 @@ Opened open_candidate(const NativePath& native, const HandlerOptions& options, R
         case FileStamp::Kind::Directory: return Opened::Directory;
         case FileStamp::Kind::Other: return Opened::Nothing;
         case FileStamp::Kind::Regular:
-          cached = options.memory->files.find(native, probe.stamp);
-          if (cached) return Opened::File;
+          if (auto kept = options.memory->files.find(native, probe.stamp); kept.bytes) {
+            found.cached = std::move(kept.bytes);
+            found.real_name = kept.real_name;
+            return Opened::File;
+          }
           break;
       }
     }
   }
   const fs::path path(native);
-  file = open_with(options, path);
-  if (file && file->regular()) return Opened::File;
-  if (file) return file->directory() ? Opened::Directory : Opened::Nothing;
+  found.file = open_with(options, root, path);
+  if (found.file && found.file->regular()) {
+    const auto real = found.file->real_path();
+    if (real && may_serve(*real, root, options, room.real_name)) {
+      found.real_name = room.real_name;
+      return Opened::File;
+    }
+    found.file = fail(std::string());
+    return Opened::Nothing;
+  }
+  if (found.file) return found.file->directory() ? Opened::Directory : Opened::Nothing;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (fs::is_regular_file(status)) return Opened::File;  // exists, but cannot be read
+  if (fs::is_regular_file(status)) {
+    // Exists but cannot be read (500), if it is one of the root's files.
+    const auto real = real_path_of(path);
+    if (!real || !may_serve(*real, root, options, room.real_name)) return Opened::Nothing;
+    found.real_name = room.real_name;
+    return Opened::File;
+  }
   return fs::is_directory(status) ? Opened::Directory : Opened::Nothing;
 }
 
 // The file a relative path names: the path itself when it is a regular file,
-// or the first index file when it is a directory. Links are followed. The
-// found file's relative path is left in `relative` (an index file's name
-// added) and its native path in `native`.
-std::optional<FoundFile> locate(const fs::path& root, std::string& relative, NativePath& native,
-                                const HandlerOptions& options) {
+// or the first index file when it is a directory. Links are followed while
+// they stay inside the root. The found file's relative path is left in
+// `room.relative` (an index file's name added) and its native path in
+// `room.native`.
+std::optional<FoundFile> locate(const fs::path& root, PathRoom& room, const HandlerOptions& options) {
+  std::string& relative = room.relative;
+  NativePath& native = room.native;
   native.assign(root.native());
   append_native(native, relative);
-  Result<InputFile> file = fail(std::string());
-  SharedBytes cached;
-  switch (open_candidate(native, options, file, cached)) {
+  FoundFile found;
+  switch (open_candidate(native, root, options, room, found)) {
     case Opened::File: {
       const std::size_t slash = relative.rfind('/');
-      const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
-      return FoundFile{name, std::move(file), std::move(cached)};
+      found.name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+      return found;
     }
     case Opened::Nothing:
       return std::nullopt;
@@ -108,42 +174,46 @@ std::optional<FoundFile> locate(const fs::path& root, std::string& relative, Nat
   for (const std::string_view index : kIndexNames) {
     native.resize(directory_size);
     append_native(native, index);
-    if (open_candidate(native, options, file, cached) != Opened::File) continue;
+    found = FoundFile{};
+    if (open_candidate(native, root, options, room, found) != Opened::File) continue;
     if (!relative.empty()) relative.push_back('/');
     relative.append(index);
-    return FoundFile{index, std::move(file), std::move(cached)};
+    found.name = index;
+    return found;
   }
   return std::nullopt;
 }
 
-// Where a name has several spellings (letter case and short names on
-// Windows), the visit is counted under the one the file system gives the
-// opened file, so that every spelling of a request counts for the same file.
-std::optional<std::string> real_relative_name(const FoundFile& found, const fs::path& root,
-                                              const HandlerOptions& options) {
-  if (!found.file) return std::nullopt;
-  const auto real_file = found.file->real_path();
-  if (!real_file) return std::nullopt;
-  std::optional<fs::path> local_root;
-  std::optional<fs::path>& real_root = options.memory ? options.memory->real_root : local_root;
-  if (!real_root) real_root = real_directory_path(root);
-  if (!real_root) return std::nullopt;
-  // Both names come from the file system, spelled alike: the root's is a
-  // prefix of the file's unless a link led out of the root, and then the
-  // request's spelling stays.
-  const auto is_separator = [](auto c) { return c == fs::path::preferred_separator || c == '/'; };
-  const auto& file_name = real_file->native();
-  auto root_name = real_root->native();
-  while (!root_name.empty() && is_separator(root_name.back())) root_name.pop_back();
-  if (file_name.size() <= root_name.size() + 1 || !file_name.starts_with(root_name) ||
-      !is_separator(file_name[root_name.size()])) {
-    return std::nullopt;
+// A name of a site's that begins with "." (.git, .env, .htpasswd) stays
+// private; the folder .well-known at the top is public by its purpose.
+// `relative` is "/"-separated.
+bool has_private_dot_name(std::string_view relative, bool ignore_case) {
+  bool first = true;
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view component = relative.substr(0, slash);
+    relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+    if (component.starts_with('.')) {
+      const bool well_known =
+          first && (ignore_case ? ascii_iequals(component, ".well-known") : component == ".well-known");
+      if (!well_known) return true;
+    }
+    first = false;
   }
-  std::string name = path_to_utf8(fs::path(file_name.substr(root_name.size() + 1)));
-  for (char& c : name) {
-    if (c == '\\') c = '/';
+  return false;
+}
+
+// Text from the request, cut after kLoggedTargetBytes (at the start of a
+// UTF-8 character) and the cut marked.
+void append_logged(std::string& text, std::string_view from_client) {
+  if (from_client.size() <= http_limits::kLoggedTargetBytes) {
+    text += from_client;
+    return;
   }
-  return name;
+  std::size_t end = http_limits::kLoggedTargetBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(from_client[end]) & 0xC0) == 0x80; ++back) --end;
+  text.append(from_client.substr(0, end));
+  text += kCutMark;
 }
 
 // "[{label}] {client} 请求 {name}（{url}），返回 {status}", written into the
@@ -158,9 +228,9 @@ void log_request(RequestTrace& trace, LogLevel level, std::string_view label, st
   text += "] ";
   text += client;
   text += " 请求 ";
-  text += name;
+  append_logged(text, name);
   text += "（";
-  text += url;
+  append_logged(text, url);
   text += "），返回 ";
   char digits[8];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
@@ -207,8 +277,9 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
   if (!head && request.method != "GET") {
     trace.log_level = LogLevel::Warning;
     std::string& text = trace.log_text;
-    text.append("[").append(label).append("] 客户端 ").append(client);
-    text.append(" 使用了不支持的方法 ").append(request.method).append("，已拒绝");
+    text.append("[").append(label).append("] 客户端 ").append(client).append(" 使用了不支持的方法 ");
+    append_logged(text, request.method);
+    text.append("，已拒绝");
     return HttpAnswer::text(405, kMethodNotAllowedText, false);
   }
 
@@ -221,11 +292,15 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
     return *refused == PathRefusal::Illegal ? refusal(400, kIllegalPathText, request, client, label, head, trace)
                                             : refusal(404, kFileNotFoundText, request, client, label, head, trace);
   }
-  auto found = locate(root, room.relative, room.native, options);
-  if (!found) return refusal(404, kFileNotFoundText, request, client, label, head, trace);
-
-  // Asked of the opened file before it goes into the answer.
-  std::optional<std::string> real_name = real_relative_name(*found, root, options);
+  // Looked at as asked first, so that nothing of such a name is even
+  // opened, and as found, wherever a link led.
+  if (!options.serve_dot_names && has_private_dot_name(room.relative, true)) {
+    return refusal(404, kFileNotFoundText, request, client, label, head, trace);
+  }
+  auto found = locate(root, room, options);
+  if (!found || (!options.serve_dot_names && has_private_dot_name(found->real_name, false))) {
+    return refusal(404, kFileNotFoundText, request, client, label, head, trace);
+  }
 
   HttpAnswer answer;
   Result<InputFile>& file = found->file;
@@ -237,7 +312,7 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
     // Stamped before and after the read: bytes kept for a stamp are the
     // bytes of that version of the file, and nothing changed it meanwhile.
     auto before = options.memory ? file->stamp() : fail(std::string());
-    SharedBytes kept = before ? options.memory->files.find(room.native, *before) : nullptr;
+    SharedBytes kept = before ? options.memory->files.find(room.native, *before).bytes : nullptr;
     auto bytes = kept ? Result<std::string>(std::string()) : file->read_up_to(file->size());
     if (kept) {
       answer.content_length = kept->size();
@@ -247,14 +322,22 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
     } else if (auto after = before ? file->stamp() : fail(std::string());
                after && *after == *before && bytes->size() == after->size) {
       answer.content_length = bytes->size();
-      answer.body = options.memory->files.keep(room.native, *after, std::move(*bytes));
+      answer.body = options.memory->files.keep(room.native, *after, found->real_name, std::move(*bytes));
     } else {
       answer.content_length = bytes->size();
       answer.body = std::move(*bytes);
     }
   } else if (file) {
-    // HEAD declares the size without reading; a large GET goes from disk.
+    // HEAD declares the size without reading; a large GET goes from disk,
+    // holding the file's descriptor until it is sent.
     answer.content_length = file->size();
+    if (!head && options.budget != nullptr) {
+      answer.file_descriptor = DescriptorHold::try_take(*options.budget, options.kind);
+      if (!answer.file_descriptor) {
+        log_request(trace, LogLevel::Warning, label, client, found->name, request.target, 503);
+        return HttpAnswer::text(503, kBusyText, head);
+      }
+    }
     if (!head) answer.body = std::move(*file);
   }
   if (!from_memory && !file) {
@@ -265,14 +348,10 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
   answer.head = head;
   answer.content_type = media_type_for_file_name(found->name);
   log_request(trace, LogLevel::Info, label, client, found->name, request.target, 200);
-  // The log names the file as requested; the visit as the file system spells it.
-  if (real_name) {
-    trace.visited = true;
-    trace.visit_path = std::move(*real_name);
-  } else if (!room.relative.empty()) {
-    trace.visited = true;
-    trace.visit_path.assign(room.relative);
-  }
+  // The log names the file as requested; the visit as the file system has
+  // it, so that every way to the same file counts for that file.
+  trace.visited = true;
+  trace.visit_path.assign(found->real_name);
   return answer;
 }
 

@@ -1,18 +1,23 @@
 // The answer to one request of the list service or a site: static files of
 // the service's root, GET and HEAD only, the program icon at /favicon.ico,
-// index files for directories, no listings, ranges or redirects. A function
-// of the request, the root and the label (and of the serving thread's file
-// cache, which only spares work): the serving thread passes on the log line
-// and the visit it returns, then writes the answer.
+// index files for directories, no listings, ranges or redirects. A file is
+// served only where it really lies inside the root: links and junctions are
+// followed as far as they stay inside, and the visit is counted under the
+// file's real name relative to the root. A function of the request, the root
+// and the label (and of the serving thread's file cache, which only spares
+// work): the serving thread passes on the log line and the visit it
+// returns, then writes the answer.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/result.hpp"
+#include "main/http/descriptor_budget.hpp"
 #include "main/http/file_cache.hpp"
 #include "main/http/http_answer.hpp"
 #include "main/http/http_limits.hpp"
@@ -25,6 +30,9 @@ inline constexpr std::string_view kMethodNotAllowedText = "仅支持 GET 和 HEA
 inline constexpr std::string_view kIllegalPathText = "非法访问路径";
 inline constexpr std::string_view kFileNotFoundText = "文件不存在";
 inline constexpr std::string_view kReadFailedText = "无法读取文件";
+inline constexpr std::string_view kBusyText = "服务器繁忙，请稍后再试";
+// What follows a logged request target that was cut (kLoggedTargetBytes).
+inline constexpr std::string_view kCutMark = "…（已截断）";
 inline constexpr std::string_view kUnknownClientText = "未知来源";
 inline constexpr std::string_view kIconContentType = "image/x-icon";
 
@@ -36,20 +44,21 @@ struct RequestInfo {
 
 using FileOpener = Result<InputFile> (*)(const std::filesystem::path&);
 
-// Room for a request's paths: the decoded path, the relative path and the
-// native path of the file. Kept from one request to the next, their buffers
-// are reused.
+// Room for a request's paths: the decoded path, the relative path, the
+// native path of the file and its real name relative to the root. Kept from
+// one request to the next, their buffers are reused.
 struct PathRoom {
   std::string decoded;
   std::string relative;
   std::filesystem::path::string_type native;
+  std::string real_name;
 };
 
 // What a serving thread keeps from one request to the next.
 struct HandlerMemory {
   FileCache files;
   PathRoom room;
-  // The root's name as the file system spells it (Windows), once known.
+  // The root's real name (links resolved), once known.
   std::optional<std::filesystem::path> real_root;
 };
 
@@ -61,13 +70,25 @@ struct HandlerOptions {
   FileOpener open_file = nullptr;
   // The serving thread's memory: small files are kept and found there.
   HandlerMemory* memory = nullptr;
+  // Real names of folders whose own files are never served, wherever a link
+  // leads: the program's folder (config.json, the program) and the token
+  // key's.
+  std::span<const std::filesystem::path> private_dirs;
+  // A site keeps names that begin with "." (.git, .env) to itself, except
+  // the folder .well-known at the top; the list service serves every list
+  // file, as its names follow the list-name rule.
+  bool serve_dot_names = true;
+  // A file sent from disk holds a descriptor of this budget while it goes
+  // out; with no room left the answer is 503. Null: not counted.
+  DescriptorBudget* budget = nullptr;
+  ServiceKind kind = ServiceKind::Site;
 };
 
 struct HandledRequest {
   HttpAnswer answer;
   std::optional<ServiceLogLine> log;
-  // The served file's path relative to the root, "/"-separated (200 only),
-  // spelled as the file system spells it.
+  // The served file's real path relative to the root, "/"-separated (200
+  // only), spelled as the file system spells it.
   std::optional<std::string> visit_path;
 };
 

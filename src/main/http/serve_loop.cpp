@@ -15,13 +15,17 @@ namespace {
 class ServiceResponder final : public RequestResponder {
  public:
   explicit ServiceResponder(const ServingContext& context)
-      : context_(context), batch_(std::make_shared<TrafficBatch>(context.label)) {}
+      : context_(context), batch_(std::make_shared<TrafficBatch>(context.label)) {
+    options_.memory = &memory_;
+    options_.private_dirs = context_.private_dirs;
+    options_.budget = &context_.server->descriptor_budget();
+    options_.kind = context_.server->kind();
+    options_.serve_dot_names = options_.kind == ServiceKind::List;
+  }
 
   HttpAnswer answer(const IncomingRequest& request) override {
-    HandlerOptions options;
-    options.memory = &memory_;
     HttpAnswer answer = answer_request({request.method, request.target, request.client}, context_.root,
-                                       context_.label, options, trace_);
+                                       context_.label, options_, trace_);
     std::optional<std::string_view> visit;
     if (trace_.visited) visit = trace_.visit_path;
     report(batch_->add(trace_.log_level, trace_.log_text, visit));
@@ -45,6 +49,7 @@ class ServiceResponder final : public RequestResponder {
   const ServingContext& context_;
   const std::shared_ptr<TrafficBatch> batch_;
   HandlerMemory memory_;
+  HandlerOptions options_;
   RequestTrace trace_;
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "main/http/http_server.hpp"
 #include "main/http/service_event.hpp"
@@ -26,6 +27,9 @@ struct ServingContext {
   ServiceEventSender events;
   // Asks the UI thread to take the traffic batch now (it filled up).
   UiWake wake_ui;
+  // Real names of folders whose own files are never served (see
+  // HandlerOptions::private_dirs).
+  std::vector<std::filesystem::path> private_dirs;
 };
 
 // Serves until the server is stopped (see stop_service); a stop flag set

@@ -4,6 +4,7 @@
 
 #include "main/http/serve_loop.hpp"
 #include "platform/os_error.hpp"
+#include "platform/real_path.hpp"
 #include "platform/thread_name.hpp"
 
 namespace qlws {
@@ -11,6 +12,18 @@ namespace qlws {
 namespace {
 
 constexpr std::chrono::milliseconds kPauseAfterStop{80};
+
+// The folders as the served files' real names will name them; one that
+// cannot be resolved (not there yet) as given.
+std::vector<std::filesystem::path> real_names_of(const std::vector<std::filesystem::path>& dirs) {
+  std::vector<std::filesystem::path> real;
+  for (const auto& dir : dirs) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(dir, ec);
+    real.push_back(real_path_of(dir).value_or(ec ? dir : std::move(absolute)));
+  }
+  return real;
+}
 
 }  // namespace
 
@@ -20,10 +33,11 @@ std::chrono::milliseconds bind_pause_for(int attempt) {
 
 void default_bind_pause(int attempt) { std::this_thread::sleep_for(bind_pause_for(attempt)); }
 
-Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, const BindPause& pause) {
+Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, const BindPause& pause,
+                                                    const ServerOptions& options) {
   ServerCreateError last;
   for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
-    auto server = HttpServer::create(address);
+    auto server = HttpServer::create(address, options);
     if (server) return std::move(*server);
     last = std::move(server.error());
     if (pause) pause(attempt);
@@ -50,8 +64,11 @@ ServerHandle::~ServerHandle() {
 }
 
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
-                                   ServiceEventSender events, UiWake wake_ui, const BindPause& pause) {
-  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), pause);
+                                   ServiceEventSender events, UiWake wake_ui,
+                                   const std::vector<std::filesystem::path>& private_dirs, const BindPause& pause) {
+  ServerOptions options;
+  options.kind = label == kListLabel ? ServiceKind::List : ServiceKind::Site;
+  auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), pause, options);
   if (!server) return fail(std::move(server.error()));
 
   ServerHandle handle;
@@ -64,7 +81,8 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
   // returns: an exit right after a start still shows the started line.
   events.send(ServiceStarted{label, handle.port, handle.serial});
   ServingContext context{std::move(label), std::move(root), handle.port, handle.serial,
-                         handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui)};
+                         handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui),
+                         real_names_of(private_dirs)};
   try {
     handle.thread = std::thread([context = std::move(context)]() mutable {
       set_current_thread_name("http-" + context.label);

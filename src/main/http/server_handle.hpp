@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/result.hpp"
 #include "main/http/http_server.hpp"
@@ -32,7 +33,8 @@ void default_bind_pause(int attempt);
 // a pause after each failure (another program, or our own service stopped a
 // moment ago, may still hold the port).
 Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address,
-                                                    const BindPause& pause = default_bind_pause);
+                                                    const BindPause& pause = default_bind_pause,
+                                                    const ServerOptions& options = {});
 
 // One running service. Dropping a handle stops its service first.
 struct ServerHandle {
@@ -56,9 +58,13 @@ struct ServerHandle {
 // "http-{label}" on `root`. Port 0 takes a free port; the handle and the
 // Started event carry the port actually bound. The Started event is queued
 // before this returns. `wake_ui` is called on the serving thread when the
-// traffic waiting for the UI thread fills a batch. `pause` is bind_with_retry's.
+// traffic waiting for the UI thread fills a batch. The list service (label
+// "列表") draws on its own part of the descriptor budget; files directly in
+// `private_dirs` (the program's folder, the token key's) are never served.
+// `pause` is bind_with_retry's.
 Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui = {},
+                                   const std::vector<std::filesystem::path>& private_dirs = {},
                                    const BindPause& pause = default_bind_pause);
 
 // Sets the stop flag, stops the server (listener closed and every connection

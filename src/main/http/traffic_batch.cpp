@@ -2,27 +2,68 @@
 
 namespace qlws {
 
+TrafficBatch::~TrafficBatch() { all_waiting_ -= filling_.bytes(); }
+
+bool TrafficBatch::Records::fits(std::size_t size) const {
+  const std::size_t cost = sizeof(Record) + size;
+  return !overflowing() && bytes() + cost <= kMaxWaitingBytes && all_waiting_.load() + cost <= kMaxWaitingBytesAll;
+}
+
 void TrafficBatch::Records::push(bool visit, LogLevel level, std::string_view bytes) {
   list.push_back(Record{visit, level, static_cast<std::uint32_t>(text.size()),
                         static_cast<std::uint32_t>(bytes.size())});
   text.append(bytes);
+  all_waiting_ += sizeof(Record) + bytes.size();
+}
+
+// Once anything was left out, nothing more is listed: the note of the lines
+// left out then stands after every line listed and before none.
+void TrafficBatch::Records::add_line(LogLevel level, std::string_view line) {
+  if (!fits(line.size())) {
+    ++left_out;
+    return;
+  }
+  push(false, level, line);
+}
+
+void TrafficBatch::Records::add_visit(std::string_view path) {
+  if (fits(path.size())) {
+    push(true, LogLevel::Info, path);
+    return;
+  }
+  if (auto it = tallied.find(path); it != tallied.end()) {
+    ++it->second;
+  } else {
+    tallied.emplace(std::string(path), 1);
+  }
 }
 
 TrafficBatch::Added TrafficBatch::add(std::optional<LogLevel> level, std::string_view line,
                                       std::optional<std::string_view> visit) {
   std::lock_guard lock(mutex_);
-  const std::size_t before = filling_.list.size();
-  if (level) filling_.push(false, *level, line);
-  if (visit) filling_.push(true, LogLevel::Info, *visit);
-  const std::size_t after = filling_.list.size();
-  if (before == 0 && after > 0) return Added::first;
-  if (before < kWakeRecords && after >= kWakeRecords) return Added::full;
+  const std::size_t records_before = filling_.list.size();
+  const std::size_t bytes_before = filling_.bytes();
+  const bool empty_before = records_before == 0 && !filling_.overflowing();
+  if (level) filling_.add_line(*level, line);
+  if (visit) filling_.add_visit(*visit);
+  const std::size_t records_after = filling_.list.size();
+  const std::size_t bytes_after = filling_.bytes();
+  if (empty_before && (records_after > 0 || filling_.overflowing())) return Added::first;
+  if ((records_before < kWakeRecords && records_after >= kWakeRecords) ||
+      (bytes_before < kWakeBytes && bytes_after >= kWakeBytes)) {
+    return Added::full;
+  }
   return Added::waiting;
 }
 
 std::size_t TrafficBatch::waiting() const {
   std::lock_guard lock(mutex_);
   return filling_.list.size();
+}
+
+std::size_t TrafficBatch::waiting_bytes() const {
+  std::lock_guard lock(mutex_);
+  return filling_.bytes();
 }
 
 }  // namespace qlws

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "main/log/left_out_note.hpp"
 #include "main/win32/wide.hpp"
 
 namespace qlws::win {
@@ -148,7 +149,7 @@ void LogPanel::flush() {
     drop_oldest_traffic(lines, more);
     left_out += more;
     Line note;
-    note.runs.push_back({"……日志过多，此处略去 " + std::to_string(left_out) + " 行……\r\n", kLogBlue, false});
+    note.runs.push_back({left_out_note(left_out) + "\r\n", kLogBlue, false});
     note.length = panel_length(note.runs.back().text);
     lines.push_front(std::move(note));
   }

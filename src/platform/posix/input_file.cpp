@@ -1,13 +1,19 @@
 #include "platform/input_file.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/os_error.hpp"
+#include "platform/real_path.hpp"
 
 namespace qlws {
 
@@ -41,13 +47,93 @@ Result<FileStamp> InputFile::stamp() const {
   return stamp_from(info);
 }
 
-std::optional<std::filesystem::path> InputFile::real_path() const { return std::nullopt; }
+std::optional<std::filesystem::path> InputFile::real_path() const {
+  if (handle_ == kNoHandle) return std::nullopt;
+  // The kernel keeps the name an open descriptor was reached by, links resolved.
+  const std::string link = "/proc/self/fd/" + std::to_string(handle_);
+  std::string name(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), name.data(), name.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < name.size()) {
+      name.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  // A deleted file's name has " (deleted)" added: it is no longer anywhere.
+  struct stat info {};
+  if (name.empty() || name.front() != '/' || ::fstat(static_cast<int>(handle_), &info) != 0 || info.st_nlink == 0) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(std::move(name));
+}
+
+// Non-blocking, so that a FIFO placed in a root cannot stall the opener; a
+// directory opens too and says so (the caller then looks for an index file).
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
-  // Non-blocking, so that a FIFO placed in a root cannot stall the opener; a
-  // directory opens too and says so (the caller then looks for an index file).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), kOpenFlags);
   if (fd < 0) return fail(os_error_text(errno));
+  return adopt(fd);
+}
+
+namespace {
+
+// openat2 below `root`: the descriptor, or -1 with errno set.
+int open_beneath(const std::filesystem::path& root, const char* relative) {
+#ifdef SYS_openat2
+  const int dir = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(kOpenFlags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = ::syscall(SYS_openat2, dir, relative, &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  const int error = errno;
+  ::close(dir);
+  errno = error;
+  return static_cast<int>(fd);
+#else
+  (void)root;
+  (void)relative;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+bool lies_below(std::string_view real_root, std::string_view real_path) {
+  while (real_root.ends_with('/')) real_root.remove_suffix(1);
+  return real_path.size() > real_root.size() + 1 && real_path.starts_with(real_root) &&
+         real_path[real_root.size()] == '/';
+}
+
+}  // namespace
+
+Result<InputFile> InputFile::open_below(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::string& full = path.native();
+  std::string_view relative = std::string_view(full).substr(std::min(full.size(), root.native().size()));
+  while (relative.starts_with('/')) relative.remove_prefix(1);
+  const std::string relative_text(relative.empty() ? "." : relative);
+  const int fd = open_beneath(root, relative_text.c_str());
+  if (fd >= 0) return adopt(fd);
+  // EXDEV: the path leaves the root, or takes an absolute link (which may
+  // lead back inside). The others: no openat2 here, or a sandbox refuses it.
+  if (errno != EXDEV && errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG) {
+    return fail(os_error_text(errno));
+  }
+  const auto real_root = real_path_of(root);
+  const auto real = real_path_of(path);
+  if (!real_root || !real) return fail(os_error_text(ENOENT));
+  if (!lies_below(real_root->native(), real->native())) return fail(os_error_text(EXDEV));
+  return open(*real);
+}
+
+Result<InputFile> InputFile::adopt(std::intptr_t handle) {
+  const int fd = static_cast<int>(handle);
   InputFile file;
   file.handle_ = fd;
   struct stat info {};

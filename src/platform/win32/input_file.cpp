@@ -72,8 +72,19 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(os_error_text(static_cast<int>(GetLastError())));
+  return adopt(reinterpret_cast<std::intptr_t>(handle));
+}
+
+// Windows cannot open a path below a directory handle without following a
+// junction out of it; the caller checks the opened file's final name.
+Result<InputFile> InputFile::open_below(const std::filesystem::path&, const std::filesystem::path& path) {
+  return open(path);
+}
+
+Result<InputFile> InputFile::adopt(std::intptr_t value) {
+  const HANDLE handle = as_handle(value);
   InputFile file;
-  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  file.handle_ = value;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle, &size)) return fail(os_error_text(static_cast<int>(GetLastError())));
   file.size_ = static_cast<std::uint64_t>(size.QuadPart);

@@ -6,9 +6,10 @@
 
 namespace qlws {
 
-std::optional<std::filesystem::path> real_directory_path(const std::filesystem::path& dir) {
-  // Backup semantics open a directory; no access beyond its attributes is asked.
-  const HANDLE handle = CreateFileW(dir.c_str(), FILE_READ_ATTRIBUTES,
+std::optional<std::filesystem::path> real_path_of(const std::filesystem::path& path) {
+  // Backup semantics open a directory too; no access beyond the attributes
+  // is asked, so a file that cannot be read still tells where it is.
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;

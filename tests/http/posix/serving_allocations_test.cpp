@@ -73,7 +73,7 @@ TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest
   const auto tick = [&] {
     for (auto& event : channel.drain()) {
       if (auto* traffic = std::get_if<ServiceTraffic>(&event)) {
-        traffic->batch->take([&](LogLevel, std::string_view) { ++records; }, [&](std::string_view) { ++records; });
+        traffic->batch->take([&](LogLevel, std::string_view) { ++records; }, [&](std::string_view, std::uint64_t) { ++records; });
       }
     }
   };

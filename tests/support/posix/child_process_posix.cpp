@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ class PosixChild final : public ChildProcess {
     reader_ = std::thread([this, out] {
       char buffer[4096];
       for (;;) {
+        wait_while_held();
         const ssize_t n = read(out, buffer, sizeof buffer);
         if (n <= 0) break;
         append_output(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -30,6 +32,7 @@ class PosixChild final : public ChildProcess {
     });
   }
   ~PosixChild() override {
+    hold_output(false);
     if (!exit_status_) {
       kill();
       wait(std::chrono::seconds(10));
@@ -46,6 +49,7 @@ class PosixChild final : public ChildProcess {
     in_ = -1;
   }
   void request_stop() override { ::kill(pid_, SIGTERM); }
+  unsigned long process_id() const override { return static_cast<unsigned long>(pid_); }
   void kill() override {
     if (!exit_status_) ::kill(pid_, SIGKILL);
   }
@@ -61,6 +65,7 @@ class PosixChild final : public ChildProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Everything the program wrote is in output() once its pipe has ended.
+    hold_output(false);
     if (reader_.joinable()) reader_.join();
     return exit_status_;
   }
@@ -131,6 +136,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     dup2(child_in, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
+    if (options.descriptor_limit) {
+      const struct rlimit limit = {*options.descriptor_limit, *options.descriptor_limit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+    }
     if (options.user) {
       if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(125);
     }

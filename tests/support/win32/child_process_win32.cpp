@@ -17,13 +17,16 @@ class WindowsChild final : public ChildProcess {
     reader_ = std::thread([this, out] {
       char buffer[4096];
       DWORD n = 0;
-      while (ReadFile(out, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      for (;;) {
+        wait_while_held();
+        if (!ReadFile(out, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
         append_output(std::string_view(buffer, n));
       }
       CloseHandle(out);
     });
   }
   ~WindowsChild() override {
+    hold_output(false);
     if (!exit_status_) {
       kill();
       wait(std::chrono::seconds(10));
@@ -44,6 +47,7 @@ class WindowsChild final : public ChildProcess {
   }
   // Windows has no SIGTERM; the console program stops on the quit command.
   void request_stop() override { write_stdin("quit\n"); }
+  unsigned long process_id() const override { return info_.dwProcessId; }
   void kill() override {
     if (!exit_status_) TerminateProcess(info_.hProcess, 137);
   }
@@ -57,6 +61,7 @@ class WindowsChild final : public ChildProcess {
       exit_status_ = static_cast<int>(code);
     }
     // Everything the program wrote is in output() once its pipe has ended.
+    hold_output(false);
     if (reader_.joinable()) reader_.join();
     return exit_status_;
   }
