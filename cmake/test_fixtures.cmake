@@ -24,11 +24,13 @@ if(TEST https)
 endif()
 
 # On Windows the self-update tests (areas "update" and "window") check the signatures of a
-# small program (tests/fixtures/update_probe.c) signed with test certificates
-# by osslsigncode (tests/fixtures/code_signing.py); the test root is added to
-# the Wine prefix's ROOT store while they run.
+# small program (tests/fixtures/update_probe.c, with the version record 1.9.1
+# of update_probe.rc) signed with test certificates by osslsigncode
+# (tests/fixtures/code_signing.py); the test root is added to the Wine
+# prefix's ROOT store while they run.
 if(WIN32 AND TEST update)
-  add_executable(update_probe "${CMAKE_SOURCE_DIR}/tests/fixtures/update_probe.c")
+  add_executable(update_probe "${CMAKE_SOURCE_DIR}/tests/fixtures/update_probe.c"
+    "${CMAKE_SOURCE_DIR}/tests/fixtures/update_probe.rc")
   target_link_options(update_probe PRIVATE -municode -mwindows -static)
   add_dependencies(test_update update_probe)
   set(signing_dir "${CMAKE_BINARY_DIR}/code-signing")
@@ -41,13 +43,18 @@ if(WIN32 AND TEST update)
   set(update_builds "")
   foreach(version IN ITEMS 1.9.0 1.9.1)
     string(REPLACE "." "_" tag "${version}")
+    string(REPLACE "." "," numbers "${version}")
     set(build qlws_window_test_${tag})
     add_executable(${build} WIN32 "${CMAKE_SOURCE_DIR}/src/main/win32/main.cpp"
       "${CMAKE_SOURCE_DIR}/tests/programs/update_test_build.cpp" "${CMAKE_SOURCE_DIR}/resources/program.rc")
     target_link_libraries(${build} PRIVATE qlws_window)
     target_link_options(${build} PRIVATE -municode)
+    # The version record (resources/program.rc) says the build's version too:
+    # the update takes only a newer one.
     target_compile_definitions(${build} PRIVATE
       QLWS_TEST_VERSION="${version}"
+      QLWS_RC_VERSION=${numbers},0
+      QLWS_RC_VERSION_TEXT=${version}
       QLWS_TEST_TLS_PORTS="${tls_dir}/ports"
       QLWS_TEST_MANIFEST_NAME="${update_manifest_name}")
     list(APPEND update_builds "window-${version}.exe=$<TARGET_FILE:${build}>")

@@ -161,6 +161,11 @@ std::optional<HttpUrl> parse_http_url(std::string_view text) {
   return url;
 }
 
+bool is_https_url(std::string_view text) {
+  const auto url = parse_http_url(text);
+  return url && url->secure;
+}
+
 std::optional<HttpUrl> resolve_location(const HttpUrl& base, std::string_view location) {
   location = without_fragment(location);
   if (has_scheme(location)) return parse_http_url(location);

@@ -26,6 +26,9 @@ struct HttpUrl {
 // and bytes above 0x7F in the path and query are percent-encoded.
 std::optional<HttpUrl> parse_http_url(std::string_view text);
 
+// Whether `text` is an address parse_http_url takes, with the scheme https.
+bool is_https_url(std::string_view text);
+
 // The address a Location header value points to, relative to `base`.
 std::optional<HttpUrl> resolve_location(const HttpUrl& base, std::string_view location);
 

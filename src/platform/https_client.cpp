@@ -1,10 +1,11 @@
 // The portable half of the client: redirect following under the request's
-// policy, the rule that a status of 400 or higher is a failure, the body cap,
-// and the one wording of every failure. Each platform supplies only
+// policy, the rule that a status of 400 or higher is a failure, the body cap
+// and limit, and the one wording of every failure. Each platform supplies only
 // perform_exchange (posix/ and win32/http_exchange.cpp).
 #include "platform/https_client.hpp"
 
 #include "common/text/ascii.hpp"
+#include "common/text/outside_text.hpp"
 #include "platform/http_exchange.hpp"
 
 namespace qlws {
@@ -68,6 +69,18 @@ HttpFailure describe(const ExchangeFailure& f, const HttpUrl& url, bool body_sta
   }
 }
 
+// "1 MB", "64 KB" or "100 字节".
+std::string size_text(std::size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes >> 20) + " MB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+  return std::to_string(bytes) + " 字节";
+}
+
+HttpFailure too_large_failure(const HttpUrl& url, std::size_t limit) {
+  return failure(HttpFailureKind::too_large,
+                 url.text() + " 的应答超过 " + size_text(limit) + "，已停止读取", true);
+}
+
 HttpFailure status_failure(const HttpUrl& url, int status) {
   HttpFailure f = failure(HttpFailureKind::status,
                           url.text() + " 返回 HTTP " + std::to_string(status));
@@ -86,6 +99,7 @@ bool redirect_allowed(RedirectPolicy policy, const HttpUrl& from, const HttpUrl&
     case RedirectPolicy::follow: return true;
     case RedirectPolicy::forbid: return false;
     case RedirectPolicy::same_host_https: return to.secure && to.host == from.host;
+    case RedirectPolicy::https_only: return to.secure;
   }
   return false;
 }
@@ -123,14 +137,25 @@ HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
     ExchangeHead head;
     bool reading_body = false;
     bool sink_stopped = false;
+    bool too_large = false;
+    std::uint64_t received = 0;
     const auto on_head = [&](const ExchangeHead& h) {
       head = h;
       if (is_redirect(h) || h.status >= 400) return false;
+      if (request.body_limit && h.content_length && *h.content_length > *request.body_limit) {
+        too_large = true;  // announced too long: not a byte of it is read
+        return false;
+      }
       reading_body = true;
       sink_stopped = !on_status(HttpAnswerHead{h.status, h.content_length});
       return !sink_stopped;
     };
     const auto on_body = [&](std::string_view chunk) {
+      received += chunk.size();
+      if (request.body_limit && received > *request.body_limit) {
+        too_large = true;
+        return false;
+      }
       sink_stopped = !on_chunk(chunk);
       return !sink_stopped;
     };
@@ -139,6 +164,7 @@ HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
     }
     const auto done = http_detail::perform_exchange(
         {method, &*url, &headers, body, deadline, request.cancel}, on_head, on_body);
+    if (too_large) return std::unexpected(too_large_failure(*url, *request.body_limit));
     if (sink_stopped || (!done && request.cancel && request.cancel->cancelled())) {
       return std::unexpected(describe({HttpFailureKind::aborted, {}}, *url, reading_body));
     }
@@ -152,7 +178,7 @@ HttpResult<int> run(const HttpRequest& request, const HttpHeadSink& on_status,
     const auto next = resolve_location(*url, head.location);
     if (!next) {
       return std::unexpected(failure(HttpFailureKind::redirect,
-                                     url->text() + " 重定向到无效地址 " + head.location));
+                                     url->text() + " 重定向到无效地址 " + shown_outside_text(head.location)));
     }
     if (!redirect_allowed(request.redirects, *url, *next)) {
       return std::unexpected(failure(HttpFailureKind::redirect,

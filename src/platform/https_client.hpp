@@ -30,6 +30,7 @@ enum class RedirectPolicy {
   follow,           // follow up to kHttpMaxRedirects hops
   forbid,           // any redirect is a failure
   same_host_https,  // follow only to https on the same host name; any other is a failure
+  https_only,       // follow only to https, on any host; a redirect to http is a failure
 };
 
 struct HttpHeader {
@@ -75,6 +76,10 @@ struct HttpRequest {
   RedirectPolicy redirects = RedirectPolicy::follow;
   // Lets another thread stop the request; it must outlive the request.
   HttpCancel* cancel = nullptr;
+  // The most body bytes the caller takes. An answer that announces a longer
+  // body, or sends one, is a failure of kind too_large, and the transfer stops
+  // there: nothing past the limit is read or kept.
+  std::optional<std::size_t> body_limit;
 };
 
 inline constexpr int kHttpMaxRedirects = 10;
@@ -90,6 +95,7 @@ enum class HttpFailureKind {
   timed_out,          // the time limit (or the idle limit) ran out
   certificate,        // the server's certificate did not verify
   redirect,           // a redirect the request's policy does not allow, or too many
+  too_large,          // the body is longer than the request's body_limit
   aborted,            // the caller's sink asked to stop
   other,              // anything else; the text carries the platform's detail
 };

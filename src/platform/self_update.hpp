@@ -41,6 +41,9 @@ class HeldFile {
   [[nodiscard]] virtual Result<std::string> read_start(std::size_t count) = 0;
   // Verifies the code signature; who signed it, or why it is not accepted.
   [[nodiscard]] virtual Result<CodeSigner> signer() = 0;
+  // The file version of its version record (the VERSIONINFO resource's
+  // fixed part) as "major.minor.patch", or why there is none.
+  [[nodiscard]] virtual Result<std::string> file_version() = 0;
   // Renames the held file itself (not whatever its path names now) to `to`,
   // which must not exist.
   [[nodiscard]] virtual Status move_to(const std::filesystem::path& to) = 0;

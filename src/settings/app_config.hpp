@@ -106,13 +106,22 @@ struct StartupConfig {
   // warning line for the activity log that names the file, where it is
   // invalid (line and column, or the member) and where it was set aside.
   std::optional<std::string> warning;
+  // One warning line for each cloud address of the file that was refused
+  // (settings/cloud_addresses.hpp) and replaced by its default.
+  std::vector<std::string> refused_addresses;
 };
+
+enum class CloudAddressRule;
 
 // load_config as the program's start does it, under the instance lock: the
 // temporary files of a run that died while saving are removed first, and a
 // config.json that does not load is set aside as config.json.invalid at once
-// (and said so in the warning), rather than at the next save.
+// (and said so in the warning), rather than at the next save. The cloud
+// addresses are held to `rule` (https only, unless given otherwise): the
+// working copy made from this load is where every cloud call of the run
+// takes its addresses from. (Other loads give the file as it is.)
 StartupConfig load_config_at_start(const std::filesystem::path& program_dir);
+StartupConfig load_config_at_start(const std::filesystem::path& program_dir, CloudAddressRule rule);
 
 // Saves the UI thread's working copy: every member from `config`, except
 // cloud_map and remote_cache, which are carried over from the file as it is now

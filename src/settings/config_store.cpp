@@ -5,6 +5,7 @@
 
 #include "common/paths.hpp"
 #include "settings/app_config.hpp"
+#include "settings/cloud_addresses.hpp"
 #include "settings/config_document.hpp"
 #include "settings/config_file.hpp"
 #include "settings/stored_token.hpp"
@@ -177,6 +178,10 @@ AppConfig load_config(const std::filesystem::path& program_dir) {
 }
 
 StartupConfig load_config_at_start(const std::filesystem::path& program_dir) {
+  return load_config_at_start(program_dir, CloudAddressRule::https_only);
+}
+
+StartupConfig load_config_at_start(const std::filesystem::path& program_dir, CloudAddressRule rule) {
   PendingWarning warning;
   StartupConfig loaded;
   {
@@ -187,6 +192,8 @@ StartupConfig load_config_at_start(const std::filesystem::path& program_dir) {
     loaded.config = merge_locked(program_dir, file, warning);
   }
   report_secret_warning(warning);
+  // The file keeps what it says until the working copy is saved next.
+  loaded.refused_addresses = refuse_insecure_cloud_addresses(loaded.config, rule);
   return loaded;
 }
 

@@ -45,7 +45,11 @@ class AppFixture : public ::testing::Test {
     options.check_update = check_update_;
     if (use_test_clock_) options.steady_now = [this] { return test_now_; };
     options.is_port_free = slice_port_probe();
-    app_ = std::make_unique<App>(ui_, paths_, load_startup_config(paths_, options.is_port_free), options);
+    // The fake cloud service is plain http on loopback, which config.json
+    // cannot ask for: the start takes it as the program's test builds do.
+    app_ = std::make_unique<App>(
+        ui_, paths_, load_startup_config(paths_, options.is_port_free, CloudAddressRule::also_loopback_http),
+        options);
     if (discovered_) {
       EXPECT_TRUE(discover_address_now(*app_));
     }

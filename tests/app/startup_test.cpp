@@ -395,6 +395,24 @@ TEST_F(Startup, AnUpdateFoundAtStartIsOfferedWhileTheServicesServe) {
   EXPECT_EQ(http_get(app.state().config.port, "/servers.txt").status, 200);
 }
 
+// A cloud address of config.json that is not https is refused for the run:
+// the warning follows the welcome line, and the App works with the default.
+TEST_F(Startup, RefusedCloudAddressesAreReported) {
+  AppConfig config;
+  config.api_base = "http://127.0.0.1:9/api/api.php";
+  App& app = make_app_answering(config);
+  EXPECT_EQ(app.state().config.api_base, default_api_base());
+  EXPECT_EQ(app.state().config.cloud_base, config.cloud_base);
+  app.write_startup_lines();
+  const auto lines = ui_.line_texts();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "[警告] 配置文件中的 api_base（“http://127.0.0.1:9/api/api.php”）不是 https "
+                      "地址，已改用默认地址：云端的密码和令牌只经加密连接发送");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("[警告] 配置文件中的"); }),
+            1);
+}
+
 TEST_F(Startup, StoredSessionShowsLoggedInAndTheUserName) {
   AppConfig config;
   config.cloud_mode = true;

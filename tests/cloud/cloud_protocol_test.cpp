@@ -9,6 +9,7 @@
 
 #include "cloud/client/cloud_actions.hpp"
 #include "common/product.hpp"
+#include "common/text/outside_text.hpp"
 #include "support/fake_http_server.hpp"
 
 namespace qlws {
@@ -210,6 +211,65 @@ TEST_F(CloudProtocol, UnparsableAnswerOfAPostAction) {
     EXPECT_EQ(call(action, settings()),
               "接口返回无法解析（HTTP 200）：invalid type: null, expected a string at `message`；原文：" + null_message)
         << action;
+  }
+}
+
+// What the service answers reaches the log and the dialogs: no answer is
+// read past 1 MB, and what a failure quotes of it (the service's message, the
+// excerpt, the parser's words) has its control characters replaced and its
+// length capped, the token hidden before the cut.
+TEST_F(CloudProtocol, AnswersFromOutsideAreCappedAndFitToShow) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string at_limit = R"({"success":true})" + std::string(kApiAnswerLimit - 16, ' ');
+  FakeResponse endless{200, R"({"success":true,"message":")"};
+  endless.endless = true;
+  const auto body = [](std::string text) { return FakeResponse{200, std::move(text)}; };
+  const auto refusal = [](std::string_view message) {
+    return FakeResponse{200, R"({"success":false,"message":")" + std::string(message) + R"("})"};
+  };
+  enum class Match { whole, end, short_line };
+  struct Case {
+    const char* what;
+    const char* action;
+    FakeResponse answer;
+    std::string text;  // whole: the failure text; end: how it ends; short_line: a piece of it
+    Match match = Match::whole;
+  } cases[] = {
+      {"an answer of exactly 1 MB", "list_delete", body(at_limit), "<ok>"},
+      {"one byte more", "list_login", body(at_limit + " "),
+       "读取响应失败：" + server_.url(kPath) + "?action=list_login 的应答超过 1 MB，已停止读取"},
+      {"an answer without end", "list_mine", endless,
+       "读取响应失败：" + server_.url(kPath) + "?action=list_mine&limit=100 的应答超过 1 MB，已停止读取"},
+      {"a forged line and a terminal's escapes", "list_login",
+       refusal(R"(用户名或密码错误\n[05-01 13:45:07] 登录成功（admin）\u001b[2J)"),
+       "用户名或密码错误 [05-01 13:45:07] 登录成功（admin）" + fffd + "[2J"},
+      {"the same in list_mine", "list_mine", refusal(R"(拉取\r\n\u0085\u2028失败\u202e)"),
+       "拉取    失败" + fffd},
+      {"a long message", "list_create", refusal(std::string(100000, 'x')),
+       std::string(kOutsideTextScalars, 'x') + "…"},
+      {"a token across the cut", "list_delete", refusal(std::string(190, 'a') + kToken),
+       std::string(190, 'a') + "***"},
+      {"an excerpt with escapes", "list_update", body("\x1b[31m红字\x07"), "；原文：" + fffd + "[31m红字" + fffd,
+       Match::end},
+      {"a parser quoting a long string", "list_login",
+       body(R"({"success":false,"message":")" + std::string(300000, 'y')), "接口返回无法解析（HTTP 200）：",
+       Match::short_line},
+      {"the same in list_get", "list_get", body(R"({"success":false,"message":")" + std::string(300000, 'y')),
+       "解析 list_get 失败：", Match::short_line},
+  };
+  for (const auto& c : cases) {
+    server_.answer(kPath, c.answer);
+    const std::string text = call(c.action, settings());
+    switch (c.match) {
+      case Match::whole: EXPECT_EQ(text, c.text) << c.what; break;
+      case Match::end: EXPECT_TRUE(text.ends_with(c.text)) << c.what << " → " << text; break;
+      case Match::short_line:
+        EXPECT_TRUE(text.starts_with(c.text)) << c.what << " → " << text;
+        EXPECT_LT(text.size(), 2000u) << c.what;
+        break;
+    }
+    EXPECT_EQ(text.find_first_of(std::string("\r\n\x1b\x07", 4)), std::string::npos) << c.what;
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << c.what;
   }
 }
 

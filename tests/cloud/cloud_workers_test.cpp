@@ -244,6 +244,32 @@ TEST_F(CloudLogin, MissingMembersTakeTheTypedNameAndTheDefaultFilesAddress) {
   EXPECT_EQ(done.expire_at, 0u);
 }
 
+// The answer's user name is shown in the log and the status, and its files
+// address becomes the base of every public address: the name is made fit to
+// show, and an address that is not https is not taken.
+TEST_F(CloudLogin, TheAnswersNameAndFilesAddressAreTakenOnlyFitForUse) {
+  struct Case {
+    std::string username, cloud_base;
+    std::string shown_name, files;
+  } cases[] = {
+      {"名", "https://files.test/f", "名", "https://files.test/f"},
+      {R"(名\n[05-01 13:45:07] 登录成功\u001b[2J)", "http://files.test/f",
+       "名 [05-01 13:45:07] 登录成功\xEF\xBF\xBD[2J", default_cloud_base()},
+      {"", R"(https://files.test/a b\u0007)", "typed", default_cloud_base()},
+  };
+  FakeHttpServer service;
+  const CloudSettings s{service.url("/api/api.php"), "https://old.test/files", ""};
+  for (const auto& c : cases) {
+    service.answer("/api/api.php", FakeResponse{200, R"({"success":true,"data":{"token":"t","username":")" +
+                                                         c.username + R"(","cloud_base":")" + c.cloud_base +
+                                                         R"("}})"});
+    login_worker(s, "typed", "p", events_.sender());
+    const LoginSucceeded done = only_event<LoginSucceeded>();
+    EXPECT_EQ(done.username, c.shown_name) << c.username;
+    EXPECT_EQ(done.cloud_base, c.files) << c.cloud_base;
+  }
+}
+
 TEST_F(CloudLogin, Failures) {
   const CloudSettings s{cloud_.api_base(), cloud_.cloud_base(), ""};
   login_worker(s, std::string(FakeCloudService::kUsername), "wrong", events_.sender());

@@ -1,7 +1,9 @@
-// End to end: the real program, started from a copy in a directory of its
-// own with config.json pointing at the fake cloud service, driven through its
-// console: log in, synchronise, download, delete, quit; start again and the
-// stored session resumes without uploading anything unchanged; log out.
+// End to end: the program's test build (the program, except that it takes a
+// cloud service on plain http at loopback), started from a copy in a
+// directory of its own with config.json pointing at the fake cloud service,
+// driven through its console: log in, synchronise, download, delete, quit;
+// start again and the stored session resumes without uploading anything
+// unchanged; log out. And the program itself, which refuses that service.
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
@@ -20,21 +22,26 @@ constexpr auto kWait = std::chrono::seconds(90);
 
 class ConsoleCloudCycle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::filesystem::path built = program_under_test();
-    program_ = dir_.path() / built.filename();
-    std::error_code ec;
-    std::filesystem::create_hard_link(built, program_, ec);
-    if (ec) std::filesystem::copy_file(built, program_);
+  void SetUp() override { write_config(cloud_.api_base(), cloud_.cloud_base()); }
+
+  void write_config(const std::string& api_base, const std::string& cloud_base) {
     AppConfig config;
     config.port = free_service_port();
     config.server_ip = "127.0.0.1";  // no address dialog without a terminal
     config.address_services = {std::string(kSilentAddressService)};
-    config.api_base = cloud_.api_base();
-    config.cloud_base = cloud_.cloud_base();
+    config.api_base = api_base;
+    config.cloud_base = cloud_base;
     ASSERT_TRUE(save_config(config, dir_.path()));
     write_file(list_dir() / path_from_utf8("一区.txt"), "[一区]\n");
     write_file(list_dir() / path_from_utf8("外链.txt"), "[外链]\nhttp://example.com/\n");
+  }
+
+  // `built` (the program or its test build) copied into the test's directory.
+  void install(const std::filesystem::path& built) {
+    program_ = dir_.path() / built.filename();
+    std::error_code ec;
+    std::filesystem::create_hard_link(built, program_, ec);
+    if (ec) std::filesystem::copy_file(built, program_);
   }
 
   std::filesystem::path list_dir() const { return dir_.path() / path_from_utf8("列表目录"); }
@@ -88,6 +95,7 @@ class ConsoleCloudCycle : public ::testing::Test {
 };
 
 TEST_F(ConsoleCloudCycle, LoginSyncDownloadDeleteRestartLogout) {
+  install(console_test_build());
   cloud_.add_list("云端下载.txt", "[云端]\n");
   cloud_.add_list("云端删除.txt", "[删]\n");
 
@@ -131,6 +139,28 @@ TEST_F(ConsoleCloudCycle, LoginSyncDownloadDeleteRestartLogout) {
   EXPECT_TRUE(stored.remote_cache.empty());
   EXPECT_EQ(stored.cloud_map.size(), 2u);
   EXPECT_EQ(cloud_.count("list_logout"), 1u);
+}
+
+// The program takes the cloud addresses of config.json only over https: a
+// service on plain http, even on loopback, is refused at the start, each
+// address with a line of its own, and the defaults take their place.
+TEST_F(ConsoleCloudCycle, TheProgramItselfRefusesAServiceOnPlainHttp) {
+  install(program_under_test());
+  const std::string files = "http://127.0.0.1:" + std::to_string(cloud_.http().port()) + "/files";
+  write_config(cloud_.api_base(), files);
+  auto child = start();
+  ASSERT_TRUE(child->wait_for_output("本地网页站点目录", kWait)) << child->output();
+  const std::string output = child->output();
+  EXPECT_NE(output.find("[警告] 配置文件中的 api_base（“" + cloud_.api_base() +
+                        "”）不是 https 地址，已改用默认地址：云端的密码和令牌只经加密连接发送"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[警告] 配置文件中的 cloud_base（“" + files +
+                        "”）不是 https 地址，已改用默认地址：云端列表的公开地址只用 https"),
+            std::string::npos)
+      << output;
+  ASSERT_NO_FATAL_FAILURE(quit(*child));
+  EXPECT_TRUE(cloud_.actions().empty());
 }
 
 }  // namespace

@@ -215,6 +215,46 @@ TEST_F(HttpClientTest, MaxBytesReadsOnlyTheStart) {
   EXPECT_EQ(none->body, "");
 }
 
+// An answer over the limit fails whether its head announces the length or
+// not, and reading stops at the limit: an endless one ends too.
+TEST_F(HttpClientTest, BodyLimitRefusesLongerAnswers) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  FakeResponse endless{200, "0123456789"};
+  endless.endless = true;
+  server_.answer("/at-limit", FakeResponse{200, std::string(kLimit, 'a')});
+  server_.answer("/announced", FakeResponse{200, std::string(kLimit + 1, 'b')});
+  server_.answer("/endless", endless);
+  struct Case {
+    const char* path;
+    bool refused;
+  } cases[] = {{"/at-limit", false}, {"/announced", true}, {"/endless", true}};
+  for (const auto& c : cases) {
+    HttpRequest request = get(server_.url(c.path));
+    request.body_limit = kLimit;
+    const auto r = http_fetch(request);
+    if (!c.refused) {
+      ASSERT_TRUE(r) << c.path << ": " << r.error().text;
+      EXPECT_EQ(r->body.size(), kLimit) << c.path;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error().kind, HttpFailureKind::too_large) << c.path << ": " << r.error().text;
+    EXPECT_TRUE(r.error().body_started) << c.path;
+    EXPECT_EQ(r.error().text, server_.url(c.path) + " 的应答超过 64 KB，已停止读取");
+  }
+  // A streaming sink gets nothing past the limit either.
+  HttpRequest request = get(server_.url("/endless"));
+  request.body_limit = 100;
+  std::size_t streamed = 0;
+  const auto r = http_stream(request, [](int) { return true; }, [&](std::string_view chunk) {
+    streamed += chunk.size();
+    return true;
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, server_.url("/endless") + " 的应答超过 100 字节，已停止读取");
+  EXPECT_LE(streamed, 100u);
+}
+
 TEST_F(HttpClientTest, StreamsTheBodyInOrderedChunks) {
   std::string body;
   for (int i = 0; body.size() < 200000; ++i) body += static_cast<char>('a' + i % 26);
@@ -292,6 +332,7 @@ TEST_F(HttpClientTest, RedirectPolicies) {
       {"/other-host", RedirectPolicy::follow, nullptr},
       {"/rel", RedirectPolicy::forbid, "/end"},
       {"/plain", RedirectPolicy::same_host_https, "/end"},  // not https
+      {"/plain", RedirectPolicy::https_only, "/end"},
   };
   for (const auto& c : cases) {
     HttpRequest request = get(server_.url(c.path));
@@ -308,7 +349,7 @@ TEST_F(HttpClientTest, RedirectPolicies) {
     }
   }
   // Refused redirects never reach their target.
-  EXPECT_EQ(server_.requests().size(), 6u);
+  EXPECT_EQ(server_.requests().size(), 7u);
 }
 
 TEST_F(HttpClientTest, RedirectToAnotherHostUnderSameHostHttpsIsRefused) {

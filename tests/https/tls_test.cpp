@@ -80,7 +80,9 @@ TEST_F(TlsTest, StatusFailureTextOverTls) {
   EXPECT_EQ(r.error().text, url + " 返回 HTTP 502");
 }
 
-TEST_F(TlsTest, SameHostHttpsPolicy) {
+// The two policies that keep to https: one also to the same host, the other
+// to any host; neither follows a redirect down to plain http.
+TEST_F(TlsTest, RedirectPoliciesThatKeepToHttps) {
   test::FakeHttpServer plain;
   const std::string secure_same_host = TlsFixture::url(fixture_->trusted, "/hello");
   const std::string secure_other_host = TlsFixture::url(fixture_->trusted, "/hello", "localhost");
@@ -90,18 +92,29 @@ TEST_F(TlsTest, SameHostHttpsPolicy) {
       TlsFixture::url(fixture_->trusted, "/redirect?to=" + plain.url("/end"));
   plain.answer("/end", test::FakeResponse{200, "plain end"});
 
-  HttpRequest up = get(plain.url("/up"));
-  up.redirects = RedirectPolicy::same_host_https;
-  const auto followed = http_fetch(up);
-  ASSERT_TRUE(followed) << followed.error().text;
-  EXPECT_EQ(followed->body, "hello over tls");
-
-  for (const auto& url : {plain.url("/away"), down}) {
-    HttpRequest request = get(url);
-    request.redirects = RedirectPolicy::same_host_https;
+  struct Case {
+    std::string url;
+    RedirectPolicy policy;
+    const char* body;  // nullptr: the redirect is refused
+  } cases[] = {
+      {plain.url("/up"), RedirectPolicy::same_host_https, "hello over tls"},
+      {plain.url("/up"), RedirectPolicy::https_only, "hello over tls"},
+      {plain.url("/away"), RedirectPolicy::same_host_https, nullptr},
+      {plain.url("/away"), RedirectPolicy::https_only, "hello over tls"},
+      {down, RedirectPolicy::same_host_https, nullptr},
+      {down, RedirectPolicy::https_only, nullptr},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request = get(c.url);
+    request.redirects = c.policy;
     const auto r = http_fetch(request);
-    ASSERT_FALSE(r) << url;
-    EXPECT_EQ(r.error().kind, HttpFailureKind::redirect) << r.error().text;
+    if (c.body != nullptr) {
+      ASSERT_TRUE(r) << c.url << ": " << r.error().text;
+      EXPECT_EQ(r->body, c.body) << c.url;
+    } else {
+      ASSERT_FALSE(r) << c.url;
+      EXPECT_EQ(r.error().kind, HttpFailureKind::redirect) << c.url << ": " << r.error().text;
+    }
   }
   // The plain server's /end was never asked: the downgrade was refused.
   for (const auto& received : plain.requests()) EXPECT_NE(received.target, "/end");

@@ -1,7 +1,9 @@
 // Loading config.json at the program's start: what a run that died while
 // saving left behind goes, and a file that gives the defaults is set aside at
 // once and reported with where it went wrong.
+#include "settings/cloud_addresses.hpp"
 #include "settings/config_fixture.hpp"
+#include "settings/strict_json.hpp"
 #include "support/read_blocker.hpp"
 
 namespace qlws::test {
@@ -46,6 +48,57 @@ TEST_F(ConfigAtStart, LoadableOrMissingFileGivesNoWarning) {
   const StartupConfig loaded = load_config_at_start(dir());
   EXPECT_EQ(loaded.warning, std::nullopt);
   EXPECT_EQ(loaded.config.port, 9600);
+}
+
+// The cloud addresses are https, or they are refused for the run with a line
+// each and the defaults take their place; test builds also take plain http on
+// loopback. The file says what it said until the program saves next.
+TEST_F(ConfigAtStart, CloudAddressesThatAreNotHttpsAreRefused) {
+  using Rule = CloudAddressRule;
+  struct Case {
+    std::string address;
+    Rule rule;
+    bool kept;
+  } cases[] = {
+      {"https://h.test/api/api.php", Rule::https_only, true},
+      {"HTTPS://H.test:8443/api?x=1", Rule::https_only, true},
+      {"http://h.test/api/api.php", Rule::https_only, false},
+      {"http://127.0.0.1:8080/api/api.php", Rule::https_only, false},
+      {"ftp://h.test/api", Rule::https_only, false},
+      {"h.test/api/api.php", Rule::https_only, false},
+      {"", Rule::https_only, false},
+      {"http://127.0.0.1:8080/api/api.php", Rule::also_loopback_http, true},
+      {"http://localhost/api", Rule::also_loopback_http, true},
+      {"http://[::1]:80/api", Rule::also_loopback_http, true},
+      {"http://127.0.0.2/api", Rule::also_loopback_http, false},
+      {"http://h.test/api", Rule::also_loopback_http, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address + (c.rule == Rule::https_only ? "" : " (test builds)"));
+    Json doc = {{"port", 9600}, {"api_base", c.address}, {"cloud_base", c.address}};
+    put("config.json", doc.dump());
+    const StartupConfig loaded = load_config_at_start(dir(), c.rule);
+    EXPECT_EQ(loaded.warning, std::nullopt);
+    EXPECT_EQ(loaded.config.port, 9600);
+    if (c.kept) {
+      EXPECT_TRUE(loaded.refused_addresses.empty());
+      EXPECT_EQ(loaded.config.api_base, c.address);
+      EXPECT_EQ(loaded.config.cloud_base, c.address);
+      continue;
+    }
+    EXPECT_EQ(loaded.refused_addresses,
+              (std::vector<std::string>{
+                  "配置文件中的 api_base（“" + c.address +
+                      "”）不是 https 地址，已改用默认地址：云端的密码和令牌只经加密连接发送",
+                  "配置文件中的 cloud_base（“" + c.address +
+                      "”）不是 https 地址，已改用默认地址：云端列表的公开地址只用 https"}));
+    EXPECT_EQ(loaded.config.api_base, default_api_base());
+    EXPECT_EQ(loaded.config.cloud_base, default_cloud_base());
+    EXPECT_EQ(load_config(dir()).api_base, c.address) << "the file is left as it is";
+  }
+  // The program's start takes https only.
+  put("config.json", R"({"api_base": "http://127.0.0.1:1/api.php"})");
+  EXPECT_EQ(load_config_at_start(dir()).refused_addresses.size(), 1u);
 }
 
 TEST_F(ConfigAtStart, FileThatCannotBeReadIsReportedAndLeftInPlace) {

@@ -69,6 +69,8 @@ std::filesystem::path built_program(const std::string& unix_path) {
 
 std::filesystem::path program_under_test() { return built_program(QLWS_PROGRAM_PATH); }
 
+std::filesystem::path console_test_build() { return built_program(QLWS_CONSOLE_TEST_BUILD_PATH); }
+
 std::filesystem::path save_loop_program() { return built_program(QLWS_SAVE_LOOP_PATH); }
 
 }  // namespace qlws::test

@@ -77,6 +77,11 @@ class ChildProcess {
 // The path of the program under test (the build's executable).
 std::filesystem::path program_under_test();
 
+// The headless edition's test build (tests/programs/console_test_build.cpp):
+// the program, except that its cloud addresses may also be plain http on
+// loopback, where the fake cloud service listens.
+std::filesystem::path console_test_build();
+
 // The helper that saves config.json in a loop (tests/programs/save_loop.cpp).
 std::filesystem::path save_loop_program();
 

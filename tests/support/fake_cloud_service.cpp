@@ -236,7 +236,7 @@ struct FakeCloudService::State {
 };
 
 FakeCloudService::FakeCloudService() : state_(std::make_unique<State>()) {
-  state_->cloud_base = server_.url("/files");
+  state_->cloud_base = cloud_base();
   server_.handle(std::string(kEntryPath),
                  [state = state_.get()](const ReceivedRequest& r) { return state->respond(r); });
 }
@@ -244,7 +244,11 @@ FakeCloudService::FakeCloudService() : state_(std::make_unique<State>()) {
 FakeCloudService::~FakeCloudService() = default;
 
 std::string FakeCloudService::api_base() const { return server_.url(kEntryPath); }
-std::string FakeCloudService::cloud_base() const { return server_.url("/files"); }
+// Only ever written into addresses, never fetched: https, as the program
+// takes no other files address.
+std::string FakeCloudService::cloud_base() const {
+  return "https://127.0.0.1:" + std::to_string(server_.port()) + "/files";
+}
 
 CloudSettings FakeCloudService::logged_in_settings() {
   return CloudSettings{api_base(), cloud_base(), issue_token()};

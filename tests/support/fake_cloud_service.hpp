@@ -60,7 +60,9 @@ class FakeCloudService {
   FakeCloudService& operator=(const FakeCloudService&) = delete;
 
   std::string api_base() const;    // http://127.0.0.1:{port}/api/api.php
-  std::string cloud_base() const;  // http://127.0.0.1:{port}/files
+  // https://127.0.0.1:{port}/files, what its login answers give: the base of
+  // the public addresses, which nothing fetches in the tests.
+  std::string cloud_base() const;
   // Settings pointing at this service, logged in with a fresh token.
   CloudSettings logged_in_settings();
 

@@ -122,6 +122,14 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void send(const FakeResponse& r, bool keep_alive) {
+    if (r.endless) {
+      std::string head = "HTTP/1.1 " + std::to_string(r.status) + " Fake\r\nConnection: close\r\n";
+      for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
+      auto block = std::make_shared<std::string>(r.body.empty() ? std::string("x") : r.body);
+      while (block->size() < 64 * 1024) *block += *block;
+      write_endless(std::make_shared<std::string>(head + "\r\n"), block);
+      return;
+    }
     if (r.cut_after) {
       auto bytes = std::make_shared<std::string>(cut_answer(r));
       asio::async_write(socket_, asio::buffer(*bytes),
@@ -144,6 +152,18 @@ class Session : public std::enable_shared_from_this<Session> {
                         } else {
                           self->close();
                         }
+                      });
+  }
+
+  // Writes `bytes`, then `block` again and again until a write fails.
+  void write_endless(std::shared_ptr<std::string> bytes, std::shared_ptr<std::string> block) {
+    asio::async_write(socket_, asio::buffer(*bytes),
+                      [self = shared_from_this(), bytes, block](beast::error_code ec, std::size_t) {
+                        if (ec) {
+                          self->close();
+                          return;
+                        }
+                        self->write_endless(block, block);
                       });
   }
 

@@ -1,7 +1,8 @@
 // A scriptable plain-HTTP server on loopback for tests of code that makes
 // requests: each path gets a fixed or computed answer (status, headers, body,
-// a delay, a redirect, no answer at all, or a body cut short), and every
-// request received is recorded with its headers in the order they came.
+// a delay, a redirect, no answer at all, a body cut short or one without
+// end), and every request received is recorded with its headers in the order
+// they came.
 // It runs on its own thread from construction to destruction; destruction
 // closes every connection, answered or not.
 #pragma once
@@ -32,6 +33,9 @@ struct FakeResponse {
   bool never_answer = false;           // keep the connection open and say nothing
   // Announce the whole body but send only this many bytes of it, then close.
   std::optional<std::size_t> cut_after;
+  // Send the body over and over without announcing a length, until the
+  // client goes away (an answer without end).
+  bool endless = false;
 };
 
 // A loopback port that was free a moment ago and has no listener: a

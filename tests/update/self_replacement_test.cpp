@@ -33,7 +33,7 @@ class SelfReplacementTest : public ::testing::Test {
   SelfReplacementTest() : platform_(exe_) {
     test::write_file(exe_, kOld);
     info_.version = "1.9.1";
-    info_.url = "  " + server_.url("/new.exe") + " ";
+    info_.url = "  " + test::https_address_of(server_.port(), "/new.exe") + " ";
   }
 
   UpdateOutcome run() {
@@ -139,29 +139,36 @@ TEST_F(SelfReplacementTest, ASignedExecutableReplacesTheProgram) {
 }
 
 TEST_F(SelfReplacementTest, RefusedDownloadsLeaveTheProgramAlone) {
+  const CodeSigner ours{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"};
   struct Case {
     const char* what;
     std::string body;
     Result<CodeSigner> signer;
+    Result<std::string> version;
     std::string failure;
   } cases[] = {
-      {"65,535 bytes", executable(65535), CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"},
-       "下载文件过小，可能不是有效的安装包"},
-      {"no MZ header", executable(70000, "PK"), CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"},
-       "下载文件不是有效的 Windows 程序（缺少 MZ 头）"},
-      {"signature refused", executable(70000),
-       fail("文件没有数字签名 (os error 0x800B0100)"),
+      {"65,535 bytes", executable(65535), ours, "1.9.1", "下载文件过小，可能不是有效的安装包"},
+      {"no MZ header", executable(70000, "PK"), ours, "1.9.1", "下载文件不是有效的 Windows 程序（缺少 MZ 头）"},
+      {"signature refused", executable(70000), fail("文件没有数字签名 (os error 0x800B0100)"), "1.9.1",
        "无法校验下载文件：文件没有数字签名 (os error 0x800B0100)"},
-      {"another signer", executable(70000), CodeSigner{"Someone Else", "CN=Someone Else"},
+      {"another signer", executable(70000), CodeSigner{"Someone Else", "CN=Someone Else"}, "1.9.1",
        "无法校验下载文件：新版本的签名者（Someone Else）与当前程序的发布者（Quorlo）不一致"},
-      {"the same name from someone else", executable(70000),
-       CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=US"},
+      {"the same name from someone else", executable(70000), CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=US"},
+       "1.9.1",
        "无法校验下载文件：新版本的签名者（CN=Quorlo, O=Quorlo, C=US）与当前程序的发布者（CN=Quorlo, "
        "O=Quorlo, C=CN）不一致"},
+      // The same signer's build is no update unless it is newer.
+      {"the running version", executable(70000), ours, "1.9.0",
+       "下载文件的版本 1.9.0 不比当前版本 1.9.0 新，不会用它替换当前程序"},
+      {"an older build", executable(70000), ours, "1.8.12",
+       "下载文件的版本 1.8.12 不比当前版本 1.9.0 新，不会用它替换当前程序"},
+      {"no version record", executable(70000), ours, fail("找不到映像文件中指定的资源类型。 (os error 1813)"),
+       "无法读取下载文件的版本信息：找不到映像文件中指定的资源类型。 (os error 1813)"},
   };
   for (const auto& c : cases) {
     serve(c.body);
     platform_.new_signer = c.signer;
+    platform_.new_version = c.version;
     ui_.dialogs.clear();
     answer({kStart, kLater});
     EXPECT_EQ(run(), UpdateOutcome::GaveUp) << c.what;
@@ -238,12 +245,33 @@ TEST_F(SelfReplacementTest, DownloadFailures) {
   EXPECT_EQ(read_file(exe_), kOld);
 }
 
-TEST_F(SelfReplacementTest, EmptyAddressAndUnknownExecutable) {
-  info_.url = "   ";
-  answer({kStart, kRetry, kLater});
-  EXPECT_EQ(run(), UpdateOutcome::GaveUp);
-  EXPECT_EQ(failures(), (std::vector<std::string>{"更新包地址为空", "更新包地址为空"}));
-  EXPECT_TRUE(server_.requests().empty());
+// The package comes over https and its redirects keep to https; nothing is
+// asked of an address that is not https.
+TEST_F(SelfReplacementTest, AddressesThatAreRefused) {
+  server_.answer("/down", test::redirect_to(server_.url("/new.exe")));
+  serve(executable(70000));
+  struct Case {
+    std::string url;
+    std::string failure;
+    std::size_t requests;
+  } cases[] = {
+      {"   ", "更新包地址为空", 0},
+      {" " + server_.url("/new.exe"), "更新包地址不是 https 地址，不会从它下载：" + server_.url("/new.exe"), 0},
+      {"HTTP://127.0.0.1:1/new.exe", "更新包地址不是 https 地址，不会从它下载：HTTP://127.0.0.1:1/new.exe", 0},
+      {test::https_address_of(server_.port(), "/down"),
+       "下载失败：" + server_.url("/down") + " 重定向到 " + server_.url("/new.exe") + "，未跟随", 1},
+  };
+  for (const auto& c : cases) {
+    info_.url = c.url;
+    ui_.dialogs.clear();
+    const auto asked = server_.requests().size();
+    answer({kStart, kRetry, kLater});
+    EXPECT_EQ(run(), UpdateOutcome::GaveUp) << c.url;
+    // "重试" tries the whole attempt again, with the same end.
+    EXPECT_EQ(failures(), (std::vector<std::string>{c.failure, c.failure})) << c.url;
+    EXPECT_EQ(server_.requests().size() - asked, 2 * c.requests) << c.url;
+    EXPECT_EQ(read_file(exe_), kOld) << c.url;
+  }
 }
 
 TEST_F(SelfReplacementTest, FailedBackupLeavesTheProgramInPlace) {

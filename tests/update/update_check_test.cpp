@@ -66,10 +66,14 @@ TEST(UpdateCheckTest, SendsTheHeadersAndTheTimeQuery) {
 }
 
 TEST(UpdateCheckTest, AnswersAndWhatTheyMean) {
+  FakeHttpServer server;
+  const std::string asked = server.url("/m") + "?t=1700000000";
+  FakeResponse endless{200, R"({"version":"1.9.1","notes":")"};
+  endless.endless = true;
   struct Case {
     const char* what;
     FakeResponse answer;
-    const char* outcome;  // "up", "new" or the failure text
+    std::string outcome;  // "up", "new" or the failure text
   } cases[] = {
       {"same version", {200, R"({"version":"1.9.0"})"}, "up"},
       {"older", {200, R"({"version":"1.8.9","url":"x"})"}, "up"},
@@ -82,22 +86,32 @@ TEST(UpdateCheckTest, AnswersAndWhatTheyMean) {
        "更新获取失败：解析失败（invalid type: null, expected a string at `notes`）"},
       {"unknown members", {200, R"({"version":"1.9.1","channel":"beta","size":1})"}, "new"},
       {"not JSON, status 203", {203, "<html>hello</html>"}, "更新获取失败：解析失败（"},
+      // What comes from outside: at most 64 KB of it, and redirects only to https.
+      {"64 KB exactly", {200, R"({"version":"1.9.1"})" + std::string(64 * 1024 - 19, ' ')}, "new"},
+      {"longer than 64 KB", {200, R"({"version":"1.9.1"})" + std::string(64 * 1024 - 18, ' ')},
+       "更新获取失败：" + asked + " 的应答超过 64 KB，已停止读取"},
+      {"without end", endless, "更新获取失败：" + asked + " 的应答超过 64 KB，已停止读取"},
+      {"a parser quoting a long string", {200, R"({"version":")" + std::string(60000, '9')},
+       "更新获取失败：解析失败（"},
+      {"redirected to plain http", test::redirect_to(server.url("/m2")),
+       "更新获取失败：" + asked + " 重定向到 " + server.url("/m2") + "，未跟随"},
   };
-  FakeHttpServer server;
+  server.answer("/m2", FakeResponse{200, R"({"version":"1.9.1"})"});
   for (const auto& c : cases) {
     server.answer("/m", c.answer);
     const auto result = check_update(settings_for(server.url("/m")));
-    const std::string expected = c.outcome;
-    if (expected == "up") {
+    if (c.outcome == "up") {
       ASSERT_TRUE(std::holds_alternative<UpToDate>(result)) << c.what << ": " << failure_of(result);
       EXPECT_EQ(std::get<UpToDate>(result).version, "1.9.0");
-    } else if (expected == "new") {
+    } else if (c.outcome == "new") {
       ASSERT_TRUE(std::holds_alternative<UpdateAvailable>(result)) << c.what << ": "
                                                                    << failure_of(result);
     } else {
-      EXPECT_TRUE(failure_of(result).starts_with(expected)) << c.what << ": " << failure_of(result);
+      EXPECT_TRUE(failure_of(result).starts_with(c.outcome)) << c.what << ": " << failure_of(result);
+      EXPECT_LT(failure_of(result).size(), 1000u) << c.what;
     }
   }
+  for (const auto& r : server.requests()) EXPECT_NE(r.target, "/m2") << "the downgrade was followed";
 }
 
 TEST(UpdateCheckTest, ConnectionFailuresCarryTheClientsText) {

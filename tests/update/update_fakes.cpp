@@ -49,6 +49,7 @@ class FakeHeldFile : public HeldFile {
     return bytes;
   }
   Result<CodeSigner> signer() override { return platform_.new_signer; }
+  Result<std::string> file_version() override { return platform_.new_version; }
   Status move_to(const std::filesystem::path& to) override {
     platform_.renames_while_held.push_back(path_to_utf8(path_.filename()) + " => " +
                                            path_to_utf8(to.filename()));
@@ -71,7 +72,13 @@ class FakeHeldFile : public HeldFile {
 HttpResult<int> FakeUpdatePlatform::download(const HttpRequest& request, const HttpHeadSink& on_head,
                                              const HttpChunkSink& on_chunk) {
   ++downloads;
-  return http_stream_head(request, on_head, on_chunk);
+  HttpRequest plain = request;
+  if (plain.url.starts_with("https://")) plain.url.replace(0, 8, "http://");
+  return http_stream_head(plain, on_head, on_chunk);
+}
+
+std::string https_address_of(std::uint16_t port, std::string_view target) {
+  return "https://127.0.0.1:" + std::to_string(port) + std::string(target);
 }
 
 Result<std::unique_ptr<DownloadFile>> FakeUpdatePlatform::create_file(const std::filesystem::path& path) {

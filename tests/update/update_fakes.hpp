@@ -1,13 +1,18 @@
 // Fakes for the self-replacement: a platform over real files in a temporary
 // directory that fails on request, and a progress dialog that waits for the
-// worker (and can cancel it, or run the tick meanwhile).
+// worker (and can cancel it, or run the tick meanwhile). The tests' scripted
+// servers speak plain HTTP: the fake platform fetches an https:// address
+// from the same host and port over plain HTTP (redirects are the real
+// client's business, so a redirect down to http is still refused).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/update/download_progress.hpp"
@@ -22,6 +27,7 @@ class FakeUpdatePlatform : public UpdatePlatform {
   // Script
   std::optional<CodeSigner> own_signer = CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"};
   Result<CodeSigner> new_signer = CodeSigner{"Quorlo", "CN=Quorlo, O=Quorlo, C=CN"};
+  Result<std::string> new_version = std::string("1.9.1");  // the download's version record
   std::string fail_create;               // creating the download fails with this
   std::optional<std::size_t> fail_write_after;  // bytes written before writes fail
   std::string fail_hold;                 // holding the download fails with this
@@ -50,6 +56,10 @@ class FakeUpdatePlatform : public UpdatePlatform {
  private:
   std::filesystem::path exe_;
 };
+
+// "https://127.0.0.1:{port}{target}" of a plain scripted server, for the fake
+// platform to fetch.
+std::string https_address_of(std::uint16_t port, std::string_view target);
 
 class FakeProgressPort : public ProgressPort {
  public:

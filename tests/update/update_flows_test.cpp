@@ -133,5 +133,43 @@ TEST_F(UpdateFlowsTest, ASecondRequestWhileOneRunsSaysWhyInTheLog) {
   EXPECT_EQ(ui_.line_texts().back(), "已是最新版本（V1.9）");
 }
 
+// A build without a valid signature of its own and without a trusted
+// publisher could never accept a download: it asks no manifest and offers
+// nothing; asked by the operator it says why.
+TEST_F(UpdateFlowsTest, ABuildThatCannotUpdateItselfOffersNothing) {
+  const std::string reason = "当前程序没有有效的数字签名，也未设定可信的发布者，无法确认新版本的来源";
+  const std::string line = "自动更新已关闭：" + reason;
+  platform_.own_signer.reset();
+  result_ = available("1.9.1");
+  auto at_start = flows(false);
+  EXPECT_EQ(at_start.unavailable(), reason);
+  EXPECT_EQ(at_start.check_at_start(), UpdateOutcome::Declined);
+  EXPECT_TRUE(ui_.dialogs.empty());
+
+  auto on_request = flows(true);
+  on_request.check_on_request(log_);
+  on_request.check_on_request(log_);
+  EXPECT_EQ(checks_, 0) << "no manifest is asked";
+  EXPECT_EQ(platform_.downloads, 0);
+  EXPECT_EQ(ui_.line_texts(), (std::vector<std::string>{line, line}));
+  ASSERT_EQ(ui_.dialogs.size(), 2u);
+  EXPECT_EQ(ui_.dialogs[0].title, "检查更新");
+  EXPECT_EQ(ui_.dialogs[0].content, line + "。\n\n可继续使用当前版本。");
+  EXPECT_EQ(ui_.dialogs[0].icon, DialogIcon::Information);
+  EXPECT_TRUE(ui_.dialogs[0].owned);
+
+  // With a trusted publisher the same unsigned build checks and offers.
+  UpdateEnvironment env{ui_, progress_, platform_, {}, true, "1.9.0", "Quorlo", std::chrono::seconds(5)};
+  UpdateFlows trusting(env, [this] {
+    ++checks_;
+    return result_;
+  });
+  EXPECT_EQ(trusting.unavailable(), std::nullopt);
+  ui_.answers.push_back(FakeUi::Button{101});
+  trusting.check_on_request(log_);
+  EXPECT_EQ(checks_, 1);
+  EXPECT_EQ(ui_.dialogs.back().instruction, "发现新版本 V1.9");
+}
+
 }  // namespace
 }  // namespace qlws

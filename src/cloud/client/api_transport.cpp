@@ -1,7 +1,11 @@
 // Requests to the cloud service and the first reading of their answers.
 // Every request follows redirects only to https on the same host (a cloud
 // request carries the token, which must not be handed to another host or sent
-// in the clear) and has one overall time limit.
+// in the clear), has one overall time limit and reads at most
+// kApiAnswerLimit bytes of the answer. What the answer says goes into a
+// failure text only with the tokens hidden first, then made fit to show
+// (control characters replaced, length capped): hidden before it is cut, so
+// that no piece of a token survives the cut.
 #include "cloud/client/api_transport.hpp"
 
 #include <limits>
@@ -9,6 +13,7 @@
 #include "cloud/client/cloud_urls.hpp"
 #include "cloud/client/secret_redaction.hpp"
 #include "common/background_work.hpp"
+#include "common/text/outside_text.hpp"
 #include "common/text/utf8.hpp"
 #include "common/product.hpp"
 #include "platform/https_client.hpp"
@@ -25,6 +30,7 @@ HttpRequest cloud_request(const CloudSettings& settings, HttpMethod method, std:
   request.url = std::move(url);
   request.time_limit = settings.time_limit;
   request.redirects = RedirectPolicy::same_host_https;
+  request.body_limit = kApiAnswerLimit;
   return request;
 }
 
@@ -54,12 +60,6 @@ Result<Answer> exchange(const HttpRequest& request, std::string_view transport_w
   return Answer{response->status, utf8_lossy(response->body)};
 }
 
-std::string excerpt(std::string_view text) {
-  std::string out(take_scalars(text, kExcerptScalars));
-  if (scalar_count(text) > kExcerptScalars) out += "…";
-  return out;
-}
-
 // The secrets of one call: the session token (hidden even when it was not
 // sent, as a login does), and any token the answer holds.
 std::vector<std::string> secrets_of(const CloudSettings& settings, std::string_view answer = {}) {
@@ -70,6 +70,12 @@ std::vector<std::string> secrets_of(const CloudSettings& settings, std::string_v
 
 std::unexpected<std::string> fail_hidden(std::string text, std::span<const std::string> secrets) {
   return fail(redact(std::move(text), secrets));
+}
+
+// Text of the answer (a parser's message quotes it) for a failure text.
+std::string shown_hidden(std::string text, std::span<const std::string> secrets,
+                         std::size_t max_scalars = kOutsideTextScalars) {
+  return shown_outside_text(redact(std::move(text), secrets), max_scalars);
 }
 
 }  // namespace
@@ -90,10 +96,10 @@ Result<ApiEnvelope> api_call(const CloudSettings& settings, std::string_view act
   if (!answer) return fail_hidden(answer.error(), secrets_of(settings));
   auto envelope = parse_envelope(answer->text);
   if (!envelope) {
-    // Hidden before the excerpt is cut, so that no piece of a token survives the cut.
     const auto secrets = secrets_of(settings, answer->text);
-    return fail_hidden("接口返回无法解析（HTTP " + std::to_string(answer->status) +
-                           "）：" + envelope.error() + "；原文：" + excerpt(redact(answer->text, secrets)),
+    return fail_hidden("接口返回无法解析（HTTP " + std::to_string(answer->status) + "）：" +
+                           shown_hidden(envelope.error(), secrets) + "；原文：" +
+                           shown_hidden(answer->text, secrets, kExcerptScalars),
                        secrets);
   }
   return envelope;
@@ -106,13 +112,13 @@ Result<MineList> fetch_mine(const CloudSettings& settings) {
   if (!answer) return fail_hidden(answer.error(), secrets_of(settings));
   const auto secrets = secrets_of(settings, answer->text);
   auto value = parse_json_value(answer->text);
-  if (!value) return fail_hidden("解析 list_mine 失败：" + value.error(), secrets);
+  if (!value) return fail_hidden("解析 list_mine 失败：" + shown_hidden(value.error(), secrets), secrets);
 
   const auto success = value->find("success");
   if (success == value->end() || *success != CloudJson(true)) {
     const auto message = value->find("message");
     if (message != value->end() && message->is_string()) {
-      return fail_hidden(message->get<std::string>(), secrets);
+      return fail_hidden(shown_hidden(message->get<std::string>(), secrets), secrets);
     }
     return fail("拉取失败");
   }
@@ -144,8 +150,8 @@ Result<ApiEnvelope> fetch_content(const CloudSettings& settings, std::uint64_t i
   if (!answer) return fail_hidden(answer.error(), secrets_of(settings));
   auto envelope = parse_envelope(answer->text);
   if (!envelope) {
-    return fail_hidden("解析 list_get 失败：" + envelope.error(),
-                       secrets_of(settings, answer->text));
+    const auto secrets = secrets_of(settings, answer->text);
+    return fail_hidden("解析 list_get 失败：" + shown_hidden(envelope.error(), secrets), secrets);
   }
   return envelope;
 }

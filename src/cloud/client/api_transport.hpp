@@ -2,7 +2,8 @@
 // action answered by an envelope, the list of the account's lists, and the
 // content of one list. Each call builds its own request and keeps nothing, so
 // any number may run at once on different threads. Failures are one line of
-// text with the token hidden.
+// text with the token hidden, and whatever of the answer they quote is fit to
+// show (see common/text/outside_text.hpp).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@
 namespace qlws {
 
 inline constexpr std::string_view kTokenHeader = "X-List-Token";
+// The most of an answer that is read: a list is at most 10 KB, and a list of
+// a hundred of them far less than this. A longer answer is a failure
+// ("读取响应失败：… 的应答超过 1 MB，已停止读取").
+inline constexpr std::size_t kApiAnswerLimit = 1024 * 1024;
 inline constexpr std::string_view kNotLoggedIn = "未登录";
 
 // Sends `body` (a JSON object, written compactly) to the action. With a token

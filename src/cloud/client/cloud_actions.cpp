@@ -2,6 +2,7 @@
 #include "cloud/client/cloud_actions.hpp"
 
 #include "cloud/client/secret_redaction.hpp"
+#include "common/text/outside_text.hpp"
 
 namespace qlws {
 
@@ -12,7 +13,8 @@ std::string service_message(const ApiEnvelope& envelope, std::string_view fallba
 }
 
 // A failure text without the session token, nor a token the answer's data
-// holds (a login answer may carry a new one even when it is refused).
+// holds (a login answer may carry a new one even when it is refused), and
+// fit to show: the service's message is its own text (hidden, then cut).
 template <class T>
 Result<T> hide_tokens(Result<T> result, const CloudSettings& settings, const ApiEnvelope& envelope) {
   if (result) return result;
@@ -21,7 +23,7 @@ Result<T> hide_tokens(Result<T> result, const CloudSettings& settings, const Api
     const auto token = envelope.data.find("token");
     if (token != envelope.data.end() && token->is_string()) secrets.push_back(token->get<std::string>());
   }
-  return fail(redact(std::move(result.error()), secrets));
+  return fail(shown_outside_text(redact(std::move(result.error()), secrets)));
 }
 
 }  // namespace

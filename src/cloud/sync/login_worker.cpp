@@ -3,8 +3,21 @@
 #include "cloud/client/cloud_actions.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "common/product.hpp"
+#include "common/text/outside_text.hpp"
+#include "platform/http_url.hpp"
 
 namespace qlws {
+
+namespace {
+
+// The answer's files address, taken only when it is https: config.json
+// refuses any other at the next start, and the public addresses the
+// program hands out are built on it.
+std::string files_address(std::string answered) {
+  return is_https_url(answered) ? std::move(answered) : default_cloud_base();
+}
+
+}  // namespace
 
 void login_worker(const CloudSettings& settings, const std::string& username, const std::string& password,
                   const CloudReporter& events) {
@@ -13,10 +26,10 @@ void login_worker(const CloudSettings& settings, const std::string& username, co
     events.send(LoginFailed{std::move(login.error())});
     return;
   }
+  // The user name the service gives is shown in the log and the status.
   events.send(LoginSucceeded{std::move(login->token),
-                             login->username.empty() ? username : std::move(login->username),
-                             login->cloud_base.empty() ? default_cloud_base() : std::move(login->cloud_base),
-                             login->expire_at});
+                             login->username.empty() ? username : shown_outside_text(login->username),
+                             files_address(std::move(login->cloud_base)), login->expire_at});
 }
 
 }  // namespace qlws

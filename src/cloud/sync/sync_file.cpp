@@ -7,6 +7,7 @@
 #include "cloud/client/cloud_urls.hpp"
 #include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/prepare_upload.hpp"
+#include "common/text/outside_text.hpp"
 #include "common/time/utc8.hpp"
 #include "list_files/list_names.hpp"
 
@@ -70,9 +71,11 @@ SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path&
   const CloudEntry synced{answer->id, answer->access_suffix, upload->fingerprint, unix_now_seconds()};
   map.insert_or_assign(key, synced);
   put_cloud_entry_if(program_dir, key, basis, synced, local_file);
-  std::string address = answer->cloud_url.empty() ? cloud_list_url(settings.cloud_base, answer->access_suffix)
-                                                  : answer->cloud_url;
-  return SyncResult{key, "已同步到云端", std::move(address), true};
+  // The address is logged: the service's text, fit to show.
+  const std::string address = answer->cloud_url.empty()
+                                  ? cloud_list_url(settings.cloud_base, answer->access_suffix)
+                                  : answer->cloud_url;
+  return SyncResult{key, "已同步到云端", shown_outside_text(address), true};
 }
 
 }  // namespace qlws

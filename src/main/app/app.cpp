@@ -1,6 +1,7 @@
 #include "main/app/app.hpp"
 
 #include <thread>
+#include <utility>
 
 #include "cloud/client/cloud_settings.hpp"
 #include "common/background_work.hpp"
@@ -39,6 +40,7 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
 App::App(Ui& ui, AppPaths paths, StartupConfig loaded, AppOptions options)
     : App(ui, std::move(paths), std::move(loaded.config), std::move(options)) {
   config_warning_ = std::move(loaded.warning);
+  refused_addresses_ = std::move(loaded.refused_addresses);
 }
 
 App::~App() {
@@ -160,9 +162,9 @@ bool App::update_settings_file(const std::function<void(AppConfig&)>& change) {
 }
 
 void App::write_config_warning() {
-  if (!config_warning_) return;
-  log_.append(LogLevel::Warning, *config_warning_);
+  if (config_warning_) log_.append(LogLevel::Warning, *config_warning_);
   config_warning_.reset();
+  for (const std::string& line : std::exchange(refused_addresses_, {})) log_.append(LogLevel::Warning, line);
 }
 
 void App::refresh_views() {

@@ -350,6 +350,7 @@ class App {
   std::string last_list_error_;  // why the list port could not be bound
   std::optional<AddressWatch> address_watch_;
   std::optional<BackgroundUpdateCheck> update_check_;
+  std::vector<std::string> refused_addresses_;  // written with config_warning_
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
 };

@@ -25,7 +25,11 @@ Result<AppPaths> prepare_directories(const std::filesystem::path& program_dir) {
 }
 
 StartupConfig load_startup_config(const AppPaths& paths, const PortProbe& is_free) {
-  StartupConfig loaded = load_config_at_start(paths.program_dir);
+  return load_startup_config(paths, is_free, CloudAddressRule::https_only);
+}
+
+StartupConfig load_startup_config(const AppPaths& paths, const PortProbe& is_free, CloudAddressRule rule) {
+  StartupConfig loaded = load_config_at_start(paths.program_dir, rule);
   AppConfig& config = loaded.config;
   const std::vector<SiteConfig> before = config.sites;
   auto changed = reconcile_sites(config, paths.web_dir, is_free);

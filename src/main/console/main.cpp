@@ -21,6 +21,7 @@
 #include "main/console/program_options.hpp"
 #include "main/console/service_command.hpp"
 #include "main/console/systemd_manager.hpp"
+#include "main/console/this_build.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/process.hpp"
@@ -82,7 +83,8 @@ int serve(const ServeSetup& setup) {
   ConsoleUi ui(out, input, options, &stop_requested);
   AppOptions app_options;
   app_options.log_entries = kKeptLogLines;
-  App app(ui, *paths, load_startup_config(*paths), std::move(app_options));
+  App app(ui, *paths, load_startup_config(*paths, port_is_free, this_build_cloud_address_rule()),
+          std::move(app_options));
   ui.set_waiting_tick([&app] { app.tick(); });
 
   // The services first: the public address comes in the background, and

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "common/text/outside_text.hpp"
 #include "common/text/whitespace.hpp"
 #include "common/product.hpp"
+#include "platform/http_url.hpp"
 
 namespace qlws {
 
@@ -105,6 +107,7 @@ std::string download(UpdateEnvironment& env, const std::string& url,
   request.url = url;
   request.headers = {{"User-Agent", user_agent()}, {"Cache-Control", "no-cache"}};
   request.time_limit = env.download_limit;
+  request.redirects = RedirectPolicy::https_only;
   HttpCancel stop;
   request.cancel = &stop;
 
@@ -151,14 +154,23 @@ struct WantedSigner {
   }
 };
 
+constexpr std::string_view kNoSignerAccepted =
+    "当前程序没有有效的数字签名，也未设定可信的发布者，无法确认新版本的来源";
+
 // The signer a new version must carry, or why none can be accepted.
-Result<WantedSigner> accepted_signer(UpdateEnvironment& env) {
-  if (auto own = env.platform.running_program_signer()) return WantedSigner{own->name, own->subject};
-  if (!env.trusted_publisher.empty()) return WantedSigner{env.trusted_publisher, std::nullopt};
-  return fail("当前程序没有有效的数字签名，也未设定可信的发布者，无法确认新版本的来源，已停止自动更新");
+Result<WantedSigner> accepted_signer(UpdatePlatform& platform, std::string_view trusted_publisher) {
+  if (auto own = platform.running_program_signer()) return WantedSigner{own->name, own->subject};
+  if (!trusted_publisher.empty()) return WantedSigner{std::string(trusted_publisher), std::nullopt};
+  return fail(std::string(kNoSignerAccepted));
 }
 
-// Steps 7–10 on the finished download; holds it open for the swap.
+std::string triple_text(std::string_view version) {
+  const VersionTriple v = parse_version(version);
+  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+// Steps 7–10 on the finished download, and its version record after its
+// signature; holds it open for the swap.
 Result<std::unique_ptr<HeldFile>> check_download(UpdateEnvironment& env,
                                                  const std::filesystem::path& file,
                                                  const WantedSigner& signer_wanted) {
@@ -189,6 +201,14 @@ Result<std::unique_ptr<HeldFile>> check_download(UpdateEnvironment& env,
                   "）与当前程序的发布者（" +
                   (same_name ? signer_wanted.subject.value_or(signer_wanted.name) : signer_wanted.name) +
                   "）不一致");
+  }
+  // The same signer's older build is no update: it would take the program
+  // back to the faults that later builds mended.
+  const auto version = (*held)->file_version();
+  if (!version) return refuse("无法读取下载文件的版本信息：" + version.error());
+  if (!is_newer_version(*version, env.current_version)) {
+    return refuse("下载文件的版本 " + triple_text(*version) + " 不比当前版本 " +
+                  triple_text(env.current_version) + " 新，不会用它替换当前程序");
   }
   return std::move(*held);
 }
@@ -230,10 +250,14 @@ AttemptEnd attempt(UpdateEnvironment& env, const UpdateInfo& info) {
   UpdatePlatform& p = env.platform;
   const std::string url(trim_white_space(info.url));
   if (url.empty()) return failed("更新包地址为空");
+  // An address that is no address at all fails in the download with the client's words.
+  if (const auto parsed = parse_http_url(url); parsed && !parsed->secure) {
+    return failed("更新包地址不是 https 地址，不会从它下载：" + shown_outside_text(url));
+  }
   const auto exe = p.executable_path();
   if (!exe) return failed("无法定位当前程序：" + exe.error());
-  const auto signer_wanted = accepted_signer(env);
-  if (!signer_wanted) return failed(signer_wanted.error());
+  const auto signer_wanted = accepted_signer(p, env.trusted_publisher);
+  if (!signer_wanted) return failed(signer_wanted.error() + "，已停止自动更新");
 
   const auto file = download_file_for(*exe);
   (void)p.remove_file(file);
@@ -262,6 +286,12 @@ AttemptEnd attempt(UpdateEnvironment& env, const UpdateInfo& info) {
 }
 
 }  // namespace
+
+std::optional<std::string> self_update_unavailable(UpdatePlatform& platform,
+                                                  std::string_view trusted_publisher) {
+  if (auto signer = accepted_signer(platform, trusted_publisher); !signer) return signer.error();
+  return std::nullopt;
+}
 
 UpdateEnvironment default_update_environment(DialogPort& dialogs, ProgressPort& progress,
                                              UpdatePlatform& platform, ProgramHandOver hand_over,

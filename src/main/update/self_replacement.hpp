@@ -1,7 +1,8 @@
 // Replacing the running executable with a newer one: the offer, the download
-// beside the executable, its checks (size, MZ header, a signature by the same
-// signer as the running program), the swap with a backup, the start of the new
-// program and the end of this one. Every failure is shown with the offer to
+// from an https address (its redirects kept to https) beside the executable,
+// its checks (size, MZ header, a signature by the same signer as the running
+// program, a version record newer than the running version), the swap with
+// a backup, the start of the new program and the end of this one. Every failure is shown with the offer to
 // try again; the running executable is never removed without its backup in
 // place, and a failed swap, or a new program that does not start, puts the
 // old program back.
@@ -9,7 +10,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "main/app/ui.hpp"
 #include "main/update/download_progress.hpp"
@@ -58,6 +61,13 @@ enum class UpdateOutcome {
 };
 
 UpdateOutcome run_update(UpdateEnvironment& env, const UpdateInfo& info);
+
+// Why this build can never replace itself, or nothing when it can: a build
+// without a valid signature of its own and without a trusted publisher has
+// no signer whose download it could accept. The update flows ask this before
+// they offer anything.
+std::optional<std::string> self_update_unavailable(UpdatePlatform& platform,
+                                                  std::string_view trusted_publisher);
 
 // "{E}.new" and "{E}.bak" beside the executable.
 std::filesystem::path download_file_for(const std::filesystem::path& exe);

@@ -1,5 +1,6 @@
 #include "main/update/update_check.hpp"
 
+#include "common/text/outside_text.hpp"
 #include "common/text/whitespace.hpp"
 #include "common/product.hpp"
 
@@ -28,6 +29,8 @@ HttpRequest manifest_request(const UpdateCheckSettings& settings, std::int64_t u
                      {"Cache-Control", "no-cache"}};
   request.time_limit = settings.time_limit;
   request.cancel = settings.cancel;
+  request.body_limit = kManifestLimit;
+  request.redirects = RedirectPolicy::https_only;
   return request;
 }
 
@@ -35,7 +38,8 @@ UpdateCheckResult interpret_manifest_answer(const HttpResult<HttpResponse>& answ
                                             std::string_view current_version) {
   if (!answer) return UpdateCheckFailed{"更新获取失败：" + answer.error().text};
   auto info = parse_update_info(answer->body);
-  if (!info) return UpdateCheckFailed{"更新获取失败：解析失败（" + info.error() + "）"};
+  // The parser's message quotes the manifest: fit to show.
+  if (!info) return UpdateCheckFailed{"更新获取失败：解析失败（" + shown_outside_text(info.error()) + "）"};
   if (trim_white_space(info->version).empty()) {
     return UpdateCheckFailed{"更新获取失败：版本号为空"};
   }

@@ -1,5 +1,5 @@
-// The update check: one GET of the maker's manifest, read as UpdateInfo and
-// compared with the running version.
+// The update check: one GET of the maker's manifest (at most kManifestLimit
+// bytes), read as UpdateInfo and compared with the running version.
 #pragma once
 
 #include <chrono>
@@ -25,6 +25,9 @@ struct UpdateCheckFailed {
 using UpdateCheckResult = std::variant<UpToDate, UpdateAvailable, UpdateCheckFailed>;
 
 inline constexpr std::chrono::seconds kUpdateCheckTimeLimit{12};
+// The most of the manifest that is read; a longer answer is a failure
+// ("更新获取失败：… 的应答超过 64 KB，已停止读取").
+inline constexpr std::size_t kManifestLimit = 64 * 1024;
 
 struct UpdateCheckSettings {
   std::string manifest_url;  // the maker's manifest, by default
@@ -38,7 +41,8 @@ struct UpdateCheckSettings {
 
 UpdateCheckSettings default_update_check_settings();
 
-// The GET of "{manifest_url}?t={seconds}" with its headers and time limit.
+// The GET of "{manifest_url}?t={seconds}" with its headers, time limit and
+// body limit; it follows redirects only to https.
 HttpRequest manifest_request(const UpdateCheckSettings& settings, std::int64_t unix_seconds);
 
 // What an answer (or a failure to get one) means.

@@ -26,13 +26,22 @@ void UpdateFlows::DownloadWatch::show_progress(const ProgressDialog& dialog, Dow
   shown_.show_progress(dialog, progress);
 }
 
+std::string self_update_off_line(const std::string& reason) { return "自动更新已关闭：" + reason; }
+
 UpdateFlows::UpdateFlows(UpdateEnvironment env, UpdateChecker check)
     : download_(std::make_unique<DownloadWatch>(env.progress)), env_(std::move(env)), check_(std::move(check)) {
   env_.progress = *download_;
 }
 
+std::optional<std::string> UpdateFlows::unavailable() {
+  // The running program's signature does not change while it runs.
+  if (!unavailable_) unavailable_ = self_update_unavailable(env_.platform, env_.trusted_publisher);
+  return *unavailable_;
+}
+
 UpdateOutcome UpdateFlows::offer(const UpdateInfo& info) {
-  if (busy_) return UpdateOutcome::Declined;
+  // Nothing is offered that would be refused after "开始更新".
+  if (busy_ || unavailable()) return UpdateOutcome::Declined;
   busy_ = true;
   const UpdateOutcome outcome = run_update(env_, info);
   busy_ = false;
@@ -47,6 +56,13 @@ void UpdateFlows::check_on_request(ActivityLog& log) {
   }
   busy_ = true;
   const std::string current = display_version(env_.current_version);
+  if (const auto reason = unavailable()) {
+    const std::string line = self_update_off_line(*reason);
+    log.append(LogLevel::Status, line);
+    message_box(env_.dialogs, line + "。\n\n可继续使用当前版本。", DialogIcon::Information, env_.owned);
+    busy_ = false;
+    return;
+  }
   log.append(LogLevel::Progress, "正在检查更新（当前 " + current + "）…");
   const UpdateCheckResult result = check_();
   if (std::holds_alternative<UpToDate>(result)) {

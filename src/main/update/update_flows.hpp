@@ -2,11 +2,14 @@
 // runs in the background (background_update_check.hpp) and the App hands an
 // available update to offer(); the operator's check from the tray menu
 // ("检查更新") runs here and blocks the window thread for the check itself.
-// Either way a newer version leads to run_update.
+// Either way a newer version leads to run_update. A build that can never
+// replace itself (self_update_unavailable) asks nothing and offers nothing.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "main/log/activity_log.hpp"
 #include "main/update/self_replacement.hpp"
@@ -16,19 +19,27 @@ namespace qlws {
 
 using UpdateChecker = std::function<UpdateCheckResult()>;
 
+// "自动更新已关闭：{reason}": the line that says why a build never updates
+// itself, once at start and again on every request.
+std::string self_update_off_line(const std::string& reason);
+
 class UpdateFlows {
  public:
   // `check` is check_update() in the program.
   UpdateFlows(UpdateEnvironment env, UpdateChecker check);
 
+  // Why this build cannot update itself at all, or nothing when it can.
+  std::optional<std::string> unavailable();
+
   // A newer version found by the check at start-up: run_update's offer and
   // what follows. Declined at once while an earlier check or download is
-  // still running.
+  // still running, and by a build that cannot update itself.
   UpdateOutcome offer(const UpdateInfo& info);
 
   // The tray command: logs each step and answers in a dialog. While an
   // earlier check or download is still running (the tray menu stays usable
-  // during their dialogs) it only says so in the log.
+  // during their dialogs) it only says so in the log. A build that cannot
+  // update itself logs self_update_off_line and says so in the dialog instead.
   void check_on_request(ActivityLog& log);
 
   UpdateEnvironment& environment() { return env_; }
@@ -50,6 +61,7 @@ class UpdateFlows {
   UpdateEnvironment env_;
   UpdateChecker check_;
   bool busy_ = false;
+  std::optional<std::optional<std::string>> unavailable_;  // asked once
 };
 
 }  // namespace qlws

@@ -56,7 +56,8 @@ Status run_application(SingleInstance& guard, KeepAlive& keep_alive) {
   AppOptions options = window_program_options();
   keep_alive.add_to(options);
   options.check_update = [&update](DialogPort& dialogs) { update.on_request(dialogs); };
-  options.check_update_at_start = background_manifest_checker(build);
+  // A build that can never replace itself asks no manifest (attach() says why).
+  if (!update.unavailable()) options.check_update_at_start = background_manifest_checker(build);
   options.offer_update = [&update](DialogPort& dialogs, const UpdateInfo& info) { update.offer(dialogs, info); };
   WindowProgram program(*paths, std::move(config), std::move(options));
   update.attach(program);

@@ -27,10 +27,19 @@ UpdateEnvironment ProgramUpdate::environment(DialogPort& dialogs, ProgressPort& 
   return env;
 }
 
-void ProgramUpdate::remove_leftovers() { remove_update_leftovers(platform_); }
+void ProgramUpdate::remove_leftovers() {
+  remove_update_leftovers(platform_);
+  // The running program's signature does not change while it runs.
+  unavailable_ = self_update_unavailable(platform_, build_.trusted_publisher);
+}
 
 void ProgramUpdate::attach(WindowProgram& program) {
   program_ = &program;
+  // Said once, through the queue: it follows the start-up lines on the first tick.
+  if (unavailable_) {
+    program.app().log_sender().send(
+        ServiceLogLine{self_update_off_line(*unavailable_), LogLevel::Status, LogSource::Program});
+  }
   request_flows_.reset();
   request_progress_.emplace([&program] { return program.app().exiting(); });
 }

@@ -44,11 +44,16 @@ class ProgramUpdate {
   ProgramUpdate(const ProgramUpdate&) = delete;
   ProgramUpdate& operator=(const ProgramUpdate&) = delete;
 
-  // Start-up, before the window: removes "{E}.bak" and "{E}.new".
+  // Start-up, before the window: removes "{E}.bak" and "{E}.new", and finds
+  // whether this build can update itself at all.
   void remove_leftovers();
+  // Why this build can never replace itself (unsigned, no trusted publisher):
+  // then the check at start asks no manifest.
+  const std::optional<std::string>& unavailable() const { return unavailable_; }
 
   // The window program from its start on: the tray command and the offer
-  // work on it.
+  // work on it. When this build cannot update itself (remove_leftovers found
+  // so), its log says why, once, after the start-up lines.
   void attach(WindowProgram& program);
 
   // "检查更新" in the tray menu (App's check_update option); `dialogs` are
@@ -82,6 +87,7 @@ class ProgramUpdate {
   std::optional<Win32ProgressDialog> request_progress_;
   std::optional<UpdateFlows> request_flows_;
   RunningServices running_;
+  std::optional<std::string> unavailable_;  // why this build cannot update itself
 };
 
 // The real ones: the manifest of the build (for the tray, and in the

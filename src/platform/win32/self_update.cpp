@@ -14,6 +14,7 @@
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "platform/win32/code_signature.hpp"
+#include "platform/win32/file_version.hpp"
 
 namespace qlws {
 
@@ -70,6 +71,11 @@ class Win32HeldFile final : public HeldFile {
   }
 
   Result<CodeSigner> signer() override { return verified_signer(file_, path_); }
+
+  // Read by name: the file cannot change under it, since this handle shares
+  // neither writing nor deleting (the version functions open it once more,
+  // for reading, sharing reading and deleting).
+  Result<std::string> file_version() override { return program_file_version(path_); }
 
   Status move_to(const std::filesystem::path& to) override {
     const std::wstring& name = to.native();

@@ -1,5 +1,7 @@
-// ctl end to end: the real program runs as a service would (stdin from the
-// null device), and each command comes from another run of the program.
+// ctl end to end: the program runs as a service would (stdin from the null
+// device), and each command comes from another run of the program. It is the
+// program's test build, which takes the fake cloud service on plain http at
+// loopback (the program itself takes https only).
 #include <pwd.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ class CtlProgram : public ::testing::Test {
  protected:
   // Installs the program with `config` (port and address filled in) and one list file.
   void install(AppConfig config = {}) {
-    const auto source = program_under_test();
+    const auto source = console_test_build();
     program_ = dir_.path() / source.filename();
     std::filesystem::copy_file(source, program_);
     config.port = port_;

@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "common/paths.hpp"
+#include "common/product.hpp"
 #include "main/update/self_replacement.hpp"
 #include "platform/self_update.hpp"
+#include "support/fake_http_server.hpp"
 #include "support/fake_ui.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_fixture.hpp"
@@ -75,6 +77,41 @@ TEST_F(SignedProgramsTest, WhatTheTrustProviderAccepts) {
   const auto tampered = signer_of("tampered.exe");
   ASSERT_FALSE(tampered);
   EXPECT_TRUE(tampered.error().ends_with(" (os error 0x80096010)")) << tampered.error();
+}
+
+// The version record, read by the held file: the probe's, the program's own
+// and its test builds', and none in a program without one.
+TEST_F(SignedProgramsTest, TheVersionRecordOfAHeldFile) {
+  wchar_t own[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, own, MAX_PATH);
+  struct Case {
+    std::filesystem::path file;
+    std::optional<std::string> version;
+  } cases[] = {
+      {dir_ / "signed.exe", "1.9.1"},
+      {dir_ / "unsigned.exe", "1.9.1"},
+      {path_from_utf8(std::string("Z:") + QLWS_WINDOW_PROGRAM_PATH), std::string(kProgramVersion)},
+      {dir_ / "window-1.9.0.exe", "1.9.0"},
+      {dir_ / "window-1.9.1.exe", "1.9.1"},
+      {own, std::nullopt},  // the test program has no record
+  };
+  // Each a copy: the built programs may be running for other tests meanwhile.
+  test::TempDir copies;
+  auto platform = system_update_platform();
+  for (const auto& c : cases) {
+    const auto copy = copies.path() / c.file.filename();
+    std::filesystem::copy_file(c.file, copy, std::filesystem::copy_options::overwrite_existing);
+    auto held = platform->hold_file(copy);
+    ASSERT_TRUE(held) << path_to_utf8(c.file) << ": " << held.error();
+    const auto version = (*held)->file_version();
+    if (c.version) {
+      ASSERT_TRUE(version) << path_to_utf8(c.file) << ": " << version.error();
+      EXPECT_EQ(*version, *c.version) << path_to_utf8(c.file);
+    } else {
+      ASSERT_FALSE(version) << path_to_utf8(c.file);
+      EXPECT_NE(version.error().find("(os error "), std::string::npos) << version.error();
+    }
+  }
 }
 
 TEST_F(SignedProgramsTest, AnUnknownRootIsRefused) {
@@ -165,7 +202,8 @@ class WholeUpdateTest : public SignedProgramsTest {
 
   // Serves the fixture's `name` and runs an update to it, answering "开始更新"
   // and then "稍后再说".
-  UpdateOutcome update_to(const char* name, std::optional<CodeSigner> own = std::nullopt) {
+  UpdateOutcome update_to(const char* name, std::optional<CodeSigner> own = std::nullopt,
+                          std::string running_version = "1.9.0") {
     const std::string served = std::string("update-") + name;
     std::filesystem::copy_file(dir_ / name, tls_->files_dir / served,
                                std::filesystem::copy_options::overwrite_existing);
@@ -177,7 +215,7 @@ class WholeUpdateTest : public SignedProgramsTest {
     ProgramHandOver hand_over;
     hand_over.release = [this] { events_.push_back("release"); };
     hand_over.end_process = [this] { events_.push_back("end"); };
-    UpdateEnvironment env{ui_, progress_, platform, hand_over, false, "1.9.0",
+    UpdateEnvironment env{ui_, progress_, platform, hand_over, false, std::move(running_version),
                           "Quorlo Test Publisher", 60s};
     const UpdateOutcome outcome = run_update(env, info);
     std::filesystem::remove(tls_->files_dir / served);
@@ -247,26 +285,47 @@ TEST_F(WholeUpdateTest, CancelStopsADownloadTheServerHolds) {
   std::filesystem::remove(tls_->files_dir / served);
 }
 
-TEST_F(WholeUpdateTest, RefusedSignaturesLeaveTheProgramUntouched) {
+TEST_F(WholeUpdateTest, RefusedDownloadsLeaveTheProgramUntouched) {
   struct Case {
     const char* file;
     std::string failure;
+    std::string running = "1.9.0";
   } cases[] = {
       {"other.exe",
        "无法校验下载文件：新版本的签名者（Another Test Publisher）与当前程序的发布者（Quorlo Test "
        "Publisher）不一致"},
       {"unsigned.exe", "无法校验下载文件："},
       {"tampered.exe", "无法校验下载文件："},
+      // The probe's record says 1.9.1: no update for a program at 1.9.1 or later.
+      {"signed.exe", "下载文件的版本 1.9.1 不比当前版本 1.9.1 新，不会用它替换当前程序", "1.9.1"},
+      {"signed.exe", "下载文件的版本 1.9.1 不比当前版本 2.0.0 新，不会用它替换当前程序", "2.0.0"},
   };
   for (const auto& c : cases) {
     ui_.dialogs.clear();
-    EXPECT_EQ(update_to(c.file), UpdateOutcome::GaveUp) << c.file;
+    EXPECT_EQ(update_to(c.file, std::nullopt, c.running), UpdateOutcome::GaveUp) << c.file;
     EXPECT_TRUE(failure().starts_with(c.failure)) << c.file << ": " << failure();
     EXPECT_EQ(read_file(exe_), "old program") << c.file;
     EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.new")) << c.file;
     EXPECT_FALSE(std::filesystem::exists(temp_ / "program.exe.bak")) << c.file;
   }
   EXPECT_TRUE(events_.empty());
+}
+
+// The download is only ever fetched over https, and its redirects too.
+TEST_F(WholeUpdateTest, ARedirectDownToHttpIsNotFollowed) {
+  test::FakeHttpServer plain;
+  plain.answer("/signed.exe", test::FakeResponse{200, read_file(dir_ / "signed.exe")});
+  UpdateInfo info;
+  info.version = "1.9.1";
+  info.url = test::TlsFixture::url(tls_->trusted, "/redirect?to=" + plain.url("/signed.exe"));
+  ui_.answers = {test::FakeUi::Button{100}, test::FakeUi::Button{101}};
+  CopyPlatform platform(exe_);
+  UpdateEnvironment env{ui_, progress_, platform, {}, false, "1.9.0", "Quorlo Test Publisher", 60s};
+  EXPECT_EQ(run_update(env, info), UpdateOutcome::GaveUp);
+  EXPECT_TRUE(failure().starts_with("下载失败：")) << failure();
+  EXPECT_TRUE(failure().ends_with(plain.url("/signed.exe") + "，未跟随")) << failure();
+  EXPECT_TRUE(plain.requests().empty());
+  EXPECT_EQ(read_file(exe_), "old program");
 }
 
 TEST_F(WholeUpdateTest, ASignedProgramWantsItsWholeSignerNotJustTheName) {

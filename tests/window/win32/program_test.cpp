@@ -21,7 +21,10 @@ std::filesystem::path window_program() { return path_from_utf8(QLWS_WINDOW_PROGR
 // What a logon right after a reboot meets before the network is up: the
 // maker's manifest cannot be had (its host does not resolve) and no address
 // service answers. The list is served within seconds with no dialog
-// answered; the update failure and the address in use are lines in the log.
+// answered; what became of the update check and the address in use are
+// lines in the log. (This build is unsigned and names no trusted publisher:
+// it asks no manifest and says why; a build with a publisher says that the
+// manifest could not be had.)
 TEST(WindowProgram, WithoutNetworkItServesAtOnceAsksNothingHandsOverToASecondStartAndExits) {
   TempDir dir;
   const std::filesystem::path exe = dir / "quorlo_list_web_server.exe";
@@ -44,10 +47,12 @@ TEST(WindowProgram, WithoutNetworkItServesAtOnceAsksNothingHandsOverToASecondSta
   ASSERT_NE(main, nullptr);
   HWND log_panel = child_of_class(main, L"RICHEDIT50W");
   ASSERT_NE(log_panel, nullptr);
+  const std::string update_line =
+      kTrustedUpdatePublisher.empty() ? "自动更新已关闭：当前程序没有有效的数字签名" : "[警告] 更新获取失败：";
   std::string log;
   EXPECT_TRUE(wait_until([&] {
     log = text_across(log_panel);
-    return log.find("[警告] 更新获取失败：") != std::string::npos &&
+    return log.find(update_line) != std::string::npos &&
            log.find("请确认填写的是当前服务器可访问的 IP，并检查端口及防火墙。") != std::string::npos;
   })) << log;
   EXPECT_NE(log.find("未能获取公网 IP，当前使用手填服务器地址：198.51.100.7"), std::string::npos) << log;

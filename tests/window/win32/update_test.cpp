@@ -92,7 +92,7 @@ class UpdateWindowTest : public WindowTest {
     server_.answer("/new.exe", FakeResponse{200, executable(size)});
     UpdateInfo info;
     info.version = "1.9.1";
-    info.url = server_.url("/new.exe");
+    info.url = https_address_of(server_.port(), "/new.exe");
     result_ = UpdateAvailable{info};
   }
 
@@ -359,6 +359,53 @@ TEST_F(UpdateWindowTest, AnUpdateFoundAtStartIsOfferedOverTheServingWindow) {
   EXPECT_FALSE(held_.lock);
   EXPECT_EQ(events_, std::vector<std::string>{"end"});
   EXPECT_EQ(read_file(exe_), executable(70000));
+}
+
+// An unsigned build with no trusted publisher: at start it asks nothing and
+// shows nothing, its log says why once after the start-up lines, and the
+// tray's "检查更新" says so again.
+TEST_F(UpdateWindowTest, AnUnsignedBuildWithoutPublisherSaysOnceThatItDoesNotUpdate) {
+  const std::string line = "自动更新已关闭：当前程序没有有效的数字签名，也未设定可信的发布者，无法确认新版本的来源";
+  platform_.own_signer.reset();
+  offer(70000);
+  int checks = 0;
+  update_ = std::make_unique<win::ProgramUpdate>(
+      guard_, platform_,
+      [this, &checks] {
+        ++checks;
+        return result_;
+      },
+      [this] { events_.push_back("end"); }, win::UpdateBuild{"1.9.0", "https://127.0.0.1:1/m", ""});
+  EXPECT_EQ(update_->at_start(), UpdateOutcome::Declined);
+  EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
+
+  check_update_ = [this](DialogPort& dialogs) { update_->on_request(dialogs); };
+  make_program();
+  update_->attach(*program_);
+  auto started = program_->start();
+  ASSERT_TRUE(started) << started.error();
+  const auto count = [this, &line] {
+    const std::string log = text(win::kLogPanel);
+    std::size_t n = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(pump_until([&] { return count() == 1; })) << text(win::kLogPanel);
+  EXPECT_GT(text(win::kLogPanel).find(line), text(win::kLogPanel).find("云端模式：")) << "after the start-up lines";
+
+  bool says = false;
+  DialogAnswers answers;
+  answers.act(kCheckTitle, [&](HWND dialog) {
+    says = shows_text(dialog, line);
+    PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+  });
+  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  EXPECT_TRUE(answers.all_answered());
+  EXPECT_TRUE(says);
+  EXPECT_TRUE(pump_until([&] { return count() == 2; })) << text(win::kLogPanel);
+  EXPECT_EQ(checks, 0);
+  EXPECT_EQ(platform_.downloads, 0);
+  EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(UpdateWindowTest, TheTrayIconsEntryIsPromotedOnceTheIconIsAdded) {
