@@ -82,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
         if (feed != L"visits") sender.send(ServiceLogLine{"[列表] 198.51.100." + std::to_string(n % 250) +
                                        " servers.txt /servers.txt 200 #" + std::to_string(n),
                                    LogLevel::Info});
-        if (feed != L"lines") sender.send(ServiceVisit{std::string(kListLabel), "servers.txt"});
+        if (feed != L"lines") sender.send(ServiceVisit{ServiceId::list(), "servers.txt"});
       }
       next += kTick;
       std::this_thread::sleep_until(next);

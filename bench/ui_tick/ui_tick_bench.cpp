@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   app.refresh_views();
   app.tick();
 
-  auto batch = std::make_shared<TrafficBatch>(kListLabel);
+  auto batch = std::make_shared<TrafficBatch>(ServiceId::list());
   const ServiceEventSender sender = app.log_sender();
   std::uint64_t n = 0;
   std::vector<double> times;

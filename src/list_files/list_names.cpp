@@ -85,9 +85,9 @@ Result<std::filesystem::path> resolve_new_list_path(const std::filesystem::path&
   return resolve_list_path(list_dir, rel_name);
 }
 
-std::optional<std::string> list_visit_key(std::string_view rel_name) {
+std::optional<VisitKey> list_visit_key(std::string_view rel_name) {
   if (rel_name.find('\\') != std::string_view::npos) return std::nullopt;
-  return std::string(rel_name);
+  return VisitKey(rel_name);
 }
 
 bool is_valid_new_name(std::string_view typed) {

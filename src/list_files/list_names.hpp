@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/names/visit_key.hpp"
 #include "common/result.hpp"
 
 namespace qlws {
@@ -48,7 +49,7 @@ bool is_servable_rel_name(std::string_view rel_name);
 // backslash (an ordinary character on Linux) has none: the service never
 // serves such a file, and the key, read with the backslash as a slash, would
 // be another file's.
-std::optional<std::string> list_visit_key(std::string_view rel_name);
+std::optional<VisitKey> list_visit_key(std::string_view rel_name);
 
 // A name typed for a rename: not blank after trimming, no "/" or "\", not "."
 // or "..", and a name the list service can serve (is_servable_file_name).

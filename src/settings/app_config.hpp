@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/names/visit_key.hpp"
 #include "common/result.hpp"
 #include "common/product.hpp"
 
@@ -73,15 +74,14 @@ struct AppConfig {
 
   bool operator==(const AppConfig&) const = default;
 
-  // Adds `visits` (one by default) to the counter of `key` (backslashes read
-  // as slashes), creating it at 0 first; saturates at the maximum. Returns
-  // the new value.
-  std::uint64_t record_visit(std::string_view key, std::uint64_t visits = 1);
+  // Adds `visits` (one by default) to the counter of `key`, creating it at 0
+  // first; saturates at the maximum. Returns the new value.
+  std::uint64_t record_visit(const VisitKey& key, std::uint64_t visits = 1);
   // Sum of the counters "site:{name}/..." plus the bare key "site:{name}".
   std::uint64_t site_visit_total(std::string_view site_name) const;
-  void forget_visit(std::string_view key);
+  void forget_visit(const VisitKey& key);
   // Moves the counter of `old_key` to `new_key`; nothing when there is none.
-  void rename_visit(std::string_view old_key, std::string_view new_key);
+  void rename_visit(const VisitKey& old_key, const VisitKey& new_key);
   // Logged out: cloud_mode off, token, user name, expiry and remote_cache cleared.
   void clear_cloud_login();
 };
@@ -92,9 +92,6 @@ inline constexpr const char* kInvalidConfigFileName = "config.json.invalid";
 // Files of older versions, merged into config.json once and then removed.
 inline constexpr const char* kLegacyCloudMapFileName = "cloud_map.json";
 inline constexpr const char* kLegacyRemoteCacheFileName = "cloud_remote_cache.json";
-
-// A visit key with every backslash turned into a slash.
-std::string normalise_visit_key(std::string_view key);
 
 // Reads config.json (defaults when missing, unreadable or invalid), merges the
 // legacy files once, and unprotects the token. Never fails.

@@ -17,14 +17,8 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::string normalise_visit_key(std::string_view key) {
-  std::string normal(key);
-  std::replace(normal.begin(), normal.end(), '\\', '/');
-  return normal;
-}
-
-std::uint64_t AppConfig::record_visit(std::string_view key, std::uint64_t visits) {
-  std::uint64_t& count = visit_counts[normalise_visit_key(key)];
+std::uint64_t AppConfig::record_visit(const VisitKey& key, std::uint64_t visits) {
+  std::uint64_t& count = visit_counts[key.text()];
   count = saturating_add(count, visits);
   return count;
 }
@@ -44,12 +38,12 @@ std::uint64_t AppConfig::site_visit_total(std::string_view site_name) const {
   return total;
 }
 
-void AppConfig::forget_visit(std::string_view key) { visit_counts.erase(normalise_visit_key(key)); }
+void AppConfig::forget_visit(const VisitKey& key) { visit_counts.erase(key.text()); }
 
-void AppConfig::rename_visit(std::string_view old_key, std::string_view new_key) {
-  auto node = visit_counts.extract(normalise_visit_key(old_key));
+void AppConfig::rename_visit(const VisitKey& old_key, const VisitKey& new_key) {
+  auto node = visit_counts.extract(old_key.text());
   if (node.empty()) return;
-  visit_counts.insert_or_assign(normalise_visit_key(new_key), node.mapped());
+  visit_counts.insert_or_assign(new_key.text(), node.mapped());
 }
 
 void AppConfig::clear_cloud_login() {

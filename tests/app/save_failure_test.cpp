@@ -124,7 +124,7 @@ TEST_F(AppSaveFailure, AFailedSaveOfTheVisitsIsToldOnceAndSoIsItsEnd) {
   App& app = make_app(settings());
   ui_.runs.clear();
   const auto visit_and_tick = [&] {
-    app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    app.log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
     test_now_ += kVisitSaveInterval;
     app.tick();
   };
@@ -166,7 +166,7 @@ TEST_F(AppSaveFailure, VisitsLostAtTheExitAreTold) {
   };
   const std::vector<Case> cases = {
       {"console", true, {}, [](App& app) { app.exit_program(); }, false},
-      {"window, tray menu", false, {}, [](App& app) { app.run_menu_item(MenuItem::Exit, std::monostate{}); }, true},
+      {"window, tray menu", false, {}, [](App& app) { app.run_command(CommandId::Exit, std::monostate{}); }, true},
       {"window, close choice", false, {FakeUi::Button{100}},  // "退出程序"
        [](App& app) { EXPECT_FALSE(app.on_close_requested()); }, true},
       {"window, session end", false, {}, [](App& app) { app.exit_program(); }, false},
@@ -185,9 +185,9 @@ TEST_F(AppSaveFailure, VisitsLostAtTheExitAreTold) {
       SaveBlocker blocker(paths_.program_dir);
       ASSERT_EQ(blocker.failure(), "");
       error = save_config(app.state().config, paths_.program_dir).error();
-      app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+      app.log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
       app.tick();
-      app.log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+      app.log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
       c.exit(app);
       app_.reset();  // the App's own end tries once more, silently
     }

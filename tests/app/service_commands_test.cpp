@@ -218,8 +218,8 @@ TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
   ui_.service_states.clear();
 
   // Late stops of earlier runs: the list service and the site keep running.
-  app.log_sender().send(ServiceStopped{kListLabel, 0});
-  app.log_sender().send(ServiceStopped{std::string(kSiteLabelPrefix) + "demo", 0});
+  app.log_sender().send(ServiceStopped{ServiceId::list(), 0});
+  app.log_sender().send(ServiceStopped{ServiceId::site_named("demo"), 0});
   app.tick();
   EXPECT_TRUE(ui_.service_states.empty());
   EXPECT_FALSE(has_line("HTTP 服务已停止"));
@@ -228,14 +228,14 @@ TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
 
   // The stop of the site's own run takes it out.
   const std::uint64_t serial = app.state().site_servers.at("demo").serial;
-  app.log_sender().send(ServiceStopped{std::string(kSiteLabelPrefix) + "demo", serial});
+  app.log_sender().send(ServiceStopped{ServiceId::site_named("demo"), serial});
   app.tick();
   EXPECT_FALSE(app.state().site_servers.contains("demo"));
 }
 
 TEST_F(ServiceCommands, ListenerStoppingOnItsOwnTurnsTheStatusRed) {
   App& app = make_app();
-  app.log_sender().send(ServiceStopped{kListLabel, 7});
+  app.log_sender().send(ServiceStopped{ServiceId::list(), 7});
   app.tick();
   EXPECT_EQ(ui_.service_states, std::vector<bool>{false});
   EXPECT_TRUE(has_line("HTTP 服务已停止"));

@@ -19,7 +19,7 @@ class VisitSaving : public AppFixture {
     config.visit_counts["a.txt"] = 5;
     return make_app(config);
   }
-  void visit(App& app, const char* path) { app.log_sender().send(ServiceVisit{std::string(kListLabel), path}); }
+  void visit(App& app, const char* path) { app.log_sender().send(ServiceVisit{ServiceId::list(), path}); }
   std::uint64_t stored(const std::string& key) const {
     const auto counts = stored_config().visit_counts;
     return counts.contains(key) ? counts.at(key) : 0;

@@ -162,18 +162,18 @@ TEST_F(WindowCommands, DoubleClicksAndMenuItemsActOnTheRowTheyCarry) {
   // A cloud-only row: neither a double click nor a list-file item does anything.
   const ListRow cloud = CloudOnlyRow{RemoteListItem{7, "c.txt", "abc"}};
   app.on_list_double_click(cloud);
-  app.run_menu_item(MenuItem::EditListFile, cloud);
-  app.run_menu_item(MenuItem::CopyLocalAddress, cloud);
+  app.run_command(CommandId::EditListFile, cloud);
+  app.run_command(CommandId::CopyLocalAddress, cloud);
   EXPECT_EQ(ui_.edited.size(), 1u);
   EXPECT_TRUE(ui_.clipboard.empty());
   // A local row with a cloud-list item does nothing either.
-  app.run_menu_item(MenuItem::DownloadCloudList, *row);
+  app.run_command(CommandId::DownloadCloudList, *row);
   EXPECT_TRUE(ui_.dialogs.empty());
 
-  app.run_menu_item(MenuItem::CopyLocalAddress, *row);
+  app.run_command(CommandId::CopyLocalAddress, *row);
   ASSERT_EQ(ui_.clipboard.size(), 1u);
   EXPECT_TRUE(ui_.clipboard[0].ends_with(":9588/a.txt"));
-  app.run_menu_item(MenuItem::CopyCloudListAddress, cloud);
+  app.run_command(CommandId::CopyCloudListAddress, cloud);
   ASSERT_EQ(ui_.clipboard.size(), 2u);
   EXPECT_TRUE(ui_.clipboard[1].ends_with("/abc.txt"));
 }
@@ -184,7 +184,7 @@ TEST_F(WindowCommands, ShowingTheWindowRefreshesTheViewShown) {
   write_file(dir_.path() / path_from_utf8("列表目录/new.txt"), "x");
   ui_.site_rows.clear();
   ui_.list_rows.clear();
-  app.run_menu_item(MenuItem::ShowMainWindow, std::monostate{});
+  app.run_command(CommandId::ShowMainWindow, std::monostate{});
   EXPECT_EQ(ui_.shown, 1);
   EXPECT_EQ(ui_.brought_to_front, 1);
   EXPECT_TRUE(ui_.list_rows.empty());  // the list view is hidden: not refreshed
@@ -211,11 +211,11 @@ TEST_F(WindowCommands, TrayItemsExitAndCheckForUpdates) {
   int checks = 0;
   check_update_ = [&](DialogPort&) { ++checks; };
   App& app = start();
-  app.run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app.run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_EQ(checks, 1);
-  app.run_menu_item(MenuItem::Exit, std::monostate{});
+  app.run_command(CommandId::Exit, std::monostate{});
   EXPECT_TRUE(app.exiting());
-  app.run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app.run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_EQ(checks, 1);  // nothing new starts once the exit began
 }
 

@@ -162,37 +162,6 @@ TEST(ConsoleUi, CopiesOnlyToATerminal) {
 #endif
 }
 
-TEST(ConsoleUi, FailuresOfACommand) {
-  std::ostringstream out;
-  ConsoleUi ui(out, nullptr, {false, false});
-  struct Case {
-    const char* what;
-    std::function<void()> act;
-    bool failed;
-  } cases[] = {
-      {"a plain line", [&] { ui.print("x"); }, false},
-      {"a refusal", [&] { ui.print_failure("用法：x"); }, true},
-      {"a notice", [&] { notice(ui, "端口格式不正确"); }, true},
-      {"an unanswered question", [&] { (void)confirm(ui, "确定？"); }, true},
-      {"a question answered beforehand",
-       [&] {
-         ui.give_button(kYesId);
-         (void)confirm(ui, "确定？");
-       },
-       false},
-      {"a warning", [&] { ui.log_inserted({"[警告] x\r\n", kLogRed, false, LogLevel::Warning}); }, true},
-      {"a red line that is no warning", [&] { ui.log_inserted({"HTTP 服务已停止\r\n", kLogRed, false}); }, false},
-      {"a request answered 404",
-       [&] { ui.log_inserted({"[警告] 404\r\n", kLogRed, false, LogLevel::Warning, LogSource::Traffic}); },
-       false},
-  };
-  for (const auto& c : cases) {
-    ui.begin_command();
-    c.act();
-    EXPECT_EQ(ui.command_failed(), c.failed) << c.what;
-  }
-}
-
 TEST(ConsoleUi, BindErrorsAndTheStartHintInTerminalWords) {
   std::ostringstream out;
   ConsoleUi terminal(out, nullptr, {true, true});

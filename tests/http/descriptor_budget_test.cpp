@@ -114,8 +114,8 @@ class BudgetServing : public ::testing::Test {
       ASSERT_TRUE(created) << created.error().text;
       Running& running = kind == ServiceKind::List ? list_ : site_;
       running.server = *created;
-      running.thread = std::thread([context = ServingContext{kind == ServiceKind::List ? "列表" : "网页:demo",
-                                                             root_.path(), running.server->port(), 1, running.stop,
+      ServiceId service = kind == ServiceKind::List ? ServiceId::list() : ServiceId::site_named("demo");
+      running.thread = std::thread([context = ServingContext{std::move(service), root_.path(), running.server->port(), 1, running.stop,
                                                              running.server, channel_.sender()}]() mutable {
         serve_loop(std::move(context));
       });

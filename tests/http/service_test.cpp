@@ -55,7 +55,7 @@ class ServiceTest : public ::testing::Test {
   ServiceTest() { write_file(root_ / "servers.txt", "list"); }
 
   ServerHandle start(std::uint16_t port = 0) {
-    auto handle = start_serving("列表", root_.path(), port, channel_.sender());
+    auto handle = start_serving(ServiceId::list(), root_.path(), port, channel_.sender());
     EXPECT_TRUE(handle) << (handle ? "" : handle.error());
     return handle ? std::move(*handle) : ServerHandle{};
   }
@@ -79,7 +79,7 @@ std::vector<std::string> take_all(TrafficBatch& batch) {
 
 TEST(TrafficBatchTest, HandsOnRecordsInOrderAndAsksForAnEventOnlyWhenItStopsBeingEmpty) {
   using Added = TrafficBatch::Added;
-  TrafficBatch batch("列表");
+  TrafficBatch batch(ServiceId::list());
   EXPECT_EQ(batch.add(LogLevel::Info, "a 200", std::string_view("a.txt")), Added::first);
   EXPECT_EQ(batch.add(LogLevel::Warning, "b 404", std::nullopt), Added::waiting);
   EXPECT_EQ(batch.add(std::nullopt, "", std::string_view("c.txt")), Added::waiting);
@@ -98,7 +98,7 @@ TEST(TrafficBatchTest, HandsOnRecordsInOrderAndAsksForAnEventOnlyWhenItStopsBein
 // its two records step over the mark; a batch taken and filled again asks again.
 TEST(TrafficBatchTest, AsksToWakeTheUiThreadOnceWhenItFillsUp) {
   using Added = TrafficBatch::Added;
-  TrafficBatch batch("列表");
+  TrafficBatch batch(ServiceId::list());
   for (int round = 0; round < 2; ++round) {
     // One record, then pairs: the last pair steps from one below the mark to one above it.
     const std::size_t pairs = TrafficBatch::kWakeRecords / 2;
@@ -119,7 +119,7 @@ TEST(TrafficBatchTest, AsksToWakeTheUiThreadOnceWhenItFillsUp) {
 // grow without bound: past the ceiling lines are left out and counted, and
 // visits are tallied, never left out.
 TEST(TrafficBatchTest, PastItsCeilingLeavesLinesOutButCountsEveryVisit) {
-  TrafficBatch batch("列表");
+  TrafficBatch batch(ServiceId::list());
   const std::string line(1000, 'x');
   const std::size_t requests = 3 * TrafficBatch::kMaxWaitingBytes / line.size();
   for (std::size_t i = 0; i < requests; ++i) {
@@ -165,7 +165,7 @@ TEST(TrafficBatchTest, AllBatchesTogetherHaveACeiling) {
   {
     std::vector<std::unique_ptr<TrafficBatch>> batches;
     for (int b = 0; b < 12; ++b) {
-      batches.push_back(std::make_unique<TrafficBatch>("网页:s" + std::to_string(b)));
+      batches.push_back(std::make_unique<TrafficBatch>(ServiceId::site_named("s" + std::to_string(b))));
       for (std::size_t i = 0; i < TrafficBatch::kMaxWaitingBytes / line.size(); ++i) {
         batches.back()->add(LogLevel::Info, line, std::string_view("index.html"));
       }
@@ -201,12 +201,12 @@ TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndSto
   ASSERT_EQ(events.size(), 2u);
   const auto* started = std::get_if<ServiceStarted>(&events[0]);
   ASSERT_TRUE(started);
-  EXPECT_EQ(started->label, "列表");
+  EXPECT_EQ(started->service, ServiceId::list());
   EXPECT_EQ(started->port, handle.port);
   EXPECT_EQ(started->serial, handle.serial);
   const auto* traffic = std::get_if<ServiceTraffic>(&events[1]);
   ASSERT_TRUE(traffic);
-  EXPECT_EQ(traffic->batch->label(), "列表");
+  EXPECT_EQ(traffic->batch->service(), ServiceId::list());
   const auto records = take_all(*traffic->batch);
   ASSERT_EQ(records.size(), 7u);
   for (int i = 0; i < 3; ++i) {
@@ -227,7 +227,7 @@ TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndSto
   EXPECT_EQ(take_all(*std::get<ServiceTraffic>(events[0]).batch).size(), 2u);
   const auto* stopped = std::get_if<ServiceStopped>(&events[1]);
   ASSERT_TRUE(stopped);
-  EXPECT_EQ(stopped->label, "列表");
+  EXPECT_EQ(stopped->service, ServiceId::list());
   EXPECT_EQ(stopped->serial, handle.serial);
 }
 
@@ -235,7 +235,7 @@ TEST_F(ServiceTest, RequestsReachTheChannelAsOneTrafficEventBetweenStartedAndSto
 // the batch fills, before the answer that filled it goes out.
 TEST_F(ServiceTest, AFullTrafficBatchWakesTheUiThread) {
   std::atomic<int> wakes{0};
-  auto started = start_serving("列表", root_.path(), 0, channel_.sender(), [&wakes] { ++wakes; });
+  auto started = start_serving(ServiceId::list(), root_.path(), 0, channel_.sender(), [&wakes] { ++wakes; });
   ASSERT_TRUE(started) << started.error();
   ServerHandle handle = std::move(*started);
   HttpClient client(handle.port);
@@ -292,7 +292,7 @@ TEST_F(ServiceTest, DroppingAHandleStopsItsService) {
 TEST_F(ServiceTest, StartFailsWhenThePortIsTaken) {
   PortHolder holder;
   // The default pause: this one test waits the full 2.1 s of retries.
-  const auto handle = start_serving("网页:demo", root_.path(), holder.port(), channel_.sender());
+  const auto handle = start_serving(ServiceId::site_named("demo"), root_.path(), holder.port(), channel_.sender());
   ASSERT_FALSE(handle);
   EXPECT_EQ(handle.error(), "端口已被其他程序占用，请在设置中修改监听端口");
   EXPECT_TRUE(channel_.drain().empty());

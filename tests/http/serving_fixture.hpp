@@ -33,7 +33,7 @@ class ServingTest : public ::testing::Test {
     stop_ = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> ended;
     ended_ = ended.get_future();
-    thread_ = std::thread([context = ServingContext{"列表", temp_.path(), port_, 0, stop_, server_, channel_.sender()},
+    thread_ = std::thread([context = ServingContext{ServiceId::list(), temp_.path(), port_, 0, stop_, server_, channel_.sender()},
                            ended = std::move(ended)]() mutable {
       serve_loop(std::move(context));
       ended.set_value();

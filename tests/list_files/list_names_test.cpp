@@ -87,7 +87,7 @@ TEST(RelNameRule, NewNamesMustBeServable) {
 }
 
 TEST(RelNameRule, VisitKeyIsTheNameUnlessItHoldsABackslash) {
-  EXPECT_EQ(list_visit_key("南区/一区.txt"), "南区/一区.txt");
+  EXPECT_EQ(list_visit_key("南区/一区.txt"), VisitKey("南区/一区.txt"));
   EXPECT_EQ(list_visit_key("sub\\a.txt"), std::nullopt);
 }
 

@@ -43,7 +43,7 @@ TEST_F(ConfigConcurrency, NoWriterUndoesAnother) {
   AppConfig working;
   threads.emplace_back([&] {
     while (workers_left > 0) {
-      working.record_visit("a.txt");
+      working.record_visit(VisitKey("a.txt"));
       if (!save_config(working, dir())) ++failures;
     }
   });

@@ -26,7 +26,7 @@ TEST(VisitCounters, RecordVisit) {
   for (const auto& c : cases) {
     AppConfig config;
     config.visit_counts = c.before;
-    EXPECT_EQ(config.record_visit(c.key), c.returned) << c.key;
+    EXPECT_EQ(config.record_visit(VisitKey(c.key)), c.returned) << c.key;
     EXPECT_EQ(config.visit_counts, c.after) << c.key;
   }
 }
@@ -56,17 +56,17 @@ TEST(VisitCounters, ForgetAndRename) {
     Counts after;
   } cases[] = {
       {"forget with backslash", {{"sub/a.txt", 3}, {"b.txt", 1}},
-       [](AppConfig& c) { c.forget_visit("sub\\a.txt"); }, {{"b.txt", 1}}},
-      {"forget absent", {{"b.txt", 1}}, [](AppConfig& c) { c.forget_visit("a.txt"); },
+       [](AppConfig& c) { c.forget_visit(VisitKey("sub\\a.txt")); }, {{"b.txt", 1}}},
+      {"forget absent", {{"b.txt", 1}}, [](AppConfig& c) { c.forget_visit(VisitKey("a.txt")); },
        {{"b.txt", 1}}},
-      {"rename moves", {{"a.txt", 3}}, [](AppConfig& c) { c.rename_visit("a.txt", "sub\\c.txt"); },
+      {"rename moves", {{"a.txt", 3}}, [](AppConfig& c) { c.rename_visit(VisitKey("a.txt"), VisitKey("sub\\c.txt")); },
        {{"sub/c.txt", 3}}},
       {"rename replaces the target", {{"a.txt", 3}, {"b.txt", 9}},
-       [](AppConfig& c) { c.rename_visit("a.txt", "b.txt"); }, {{"b.txt", 3}}},
+       [](AppConfig& c) { c.rename_visit(VisitKey("a.txt"), VisitKey("b.txt")); }, {{"b.txt", 3}}},
       {"rename without counter creates nothing", {{"b.txt", 9}},
-       [](AppConfig& c) { c.rename_visit("a.txt", "b.txt"); }, {{"b.txt", 9}}},
+       [](AppConfig& c) { c.rename_visit(VisitKey("a.txt"), VisitKey("b.txt")); }, {{"b.txt", 9}}},
       {"rename to itself", {{"sub/a.txt", 2}},
-       [](AppConfig& c) { c.rename_visit("sub\\a.txt", "sub/a.txt"); }, {{"sub/a.txt", 2}}},
+       [](AppConfig& c) { c.rename_visit(VisitKey("sub\\a.txt"), VisitKey("sub/a.txt")); }, {{"sub/a.txt", 2}}},
   };
   for (const auto& c : cases) {
     AppConfig config;

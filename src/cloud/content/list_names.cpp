@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/names/file_name_parts.hpp"
+#include "common/names/forward_slashes.hpp"
 #include "common/text/ascii.hpp"
 #include "common/text/utf8.hpp"
 
@@ -20,9 +21,10 @@ bool is_txt_name(std::string_view name) {
 }
 
 std::string cloud_name(std::string_view name) {
-  std::string slashed(name);
 #ifdef _WIN32
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const std::string slashed = with_forward_slashes(name);
+#else
+  const std::string_view slashed = name;
 #endif
   return std::string(take_scalars(slashed, kCloudNameScalars));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/names/file_name_parts.hpp"
+#include "common/names/forward_slashes.hpp"
 #include "common/text/whitespace.hpp"
 #include "list_files/list_names.hpp"
 #include "platform/new_file.hpp"
@@ -17,10 +18,7 @@ constexpr int kMaxVariant = 999;
 }  // namespace
 
 std::string download_rel_name(std::string_view list_name) {
-  std::string name(trim_white_space(list_name));
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
+  const std::string name = with_forward_slashes(trim_white_space(list_name));
   std::vector<std::string_view> parts;
   std::string_view rest = name;
   while (!rest.empty()) {

@@ -6,14 +6,16 @@
 #include <thread>
 
 #include "common/background_work.hpp"
+#include "platform/thread_name.hpp"
 
 namespace qlws {
 
-Status start_detached(std::function<void()> job) {
+Status start_detached(std::string name, std::function<void()> job) {
   try {
     // Counted from before the thread exists until its job has returned.
     auto counted = std::make_shared<BackgroundWork>();
-    std::thread([job = std::move(job), counted]() mutable {
+    std::thread([name = std::move(name), job = std::move(job), counted]() mutable {
+      set_current_thread_name(name);
       job();
       counted.reset();
     }).detach();

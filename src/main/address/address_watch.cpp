@@ -1,5 +1,7 @@
 #include "main/address/address_watch.hpp"
 
+#include "platform/thread_name.hpp"
+
 namespace qlws {
 
 AddressWatch::AddressWatch(Discover discover, Intervals intervals, Clock now)
@@ -18,7 +20,10 @@ void AddressWatch::run_now() {
   next_run_.reset();
   // A cancel stays cancelled: every run has one of its own.
   cancel_ = std::make_shared<HttpCancel>();
-  run_.start([discover = discover_, cancel = cancel_] { return discover(*cancel); });
+  run_.start([discover = discover_, cancel = cancel_] {
+    set_current_thread_name("address-watch");
+    return discover(*cancel);
+  });
 }
 
 std::optional<DiscoveryRun> AddressWatch::poll() {

@@ -100,7 +100,7 @@ void App::write_startup_lines() {
     log_.append(LogLevel::Status, config.cloud_username.empty()
                                       ? std::string("云端模式：已登录")
                                       : "云端模式：已登录（" + config.cloud_username + "）");
-    start_sync_all();  // the stored session resumes
+    (void)start_sync_all();  // the stored session resumes
   } else {
     log_.append(LogLevel::Status, "云端模式：未登录（登录成功后自动开启并同步）");
   }
@@ -109,11 +109,15 @@ void App::write_startup_lines() {
   startup_lines_written_ = true;
 }
 
-bool App::save_settings() {
+Status App::save_settings() {
   const Status saved = save_config(state_.config, state_.paths.program_dir);
-  if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-  if (saved) visit_counts_saved();  // the working copy holds the counts too
-  return static_cast<bool>(saved);
+  if (!saved) {
+    std::string line = "保存配置失败：" + saved.error();
+    log_.append(LogLevel::Warning, line);
+    return fail(std::move(line));
+  }
+  visit_counts_saved();  // the working copy holds the counts too
+  return {};
 }
 
 void App::save_visit_counts_if_due() {

@@ -17,6 +17,7 @@
 #include "common/result.hpp"
 #include "main/address/address_watch.hpp"
 #include "main/app/app_state.hpp"
+#include "main/app/commands/outcome.hpp"
 #include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
 #include "main/log/activity_log.hpp"
@@ -122,8 +123,8 @@ class App {
   void write_startup_lines();
   // The list service and then every enabled site. A failure of the list
   // service is told in a notice (the operator's "启动", the hand-over's
-  // restart); the sites start all the same.
-  void start_list_service();
+  // restart); the sites start all the same. Failed with the first failure.
+  Outcome start_list_service();
   // The same at start-up, with nobody there to answer: a list port that
   // cannot be bound is a warning line, and the list service is tried again
   // every list_retry_interval until it binds or the operator starts or stops
@@ -147,8 +148,8 @@ class App {
   void tick();
 
   // Commands of the main window.
-  void on_start_button(std::string_view port_text);
-  void on_stop_button();
+  Outcome on_start_button(std::string_view port_text);
+  Outcome on_stop_button();
   void show_lists();
   void show_sites();
   void on_autostart_box(bool checked);
@@ -156,7 +157,7 @@ class App {
   void open_maker_site();
   void open_log_link(std::size_t position);
   bool autostart_enabled() const;
-  void check_for_update();
+  Outcome check_for_update();
 
   // The window, the notification area and the exit.
   void show_main_window();
@@ -186,30 +187,31 @@ class App {
   // folder opens; a row that exists only in the cloud does nothing.
   void on_list_double_click(ListRow row);
   void on_site_double_click(std::string name);
-  // A popup menu's item on the row captured when the menu opened. An item
-  // whose target is not of its kind (a cloud row for a list-file item) does
-  // nothing.
-  void run_menu_item(MenuItem item, MenuTarget target);
+  // A command of the table (a popup menu's item, a console command) on what
+  // it acts on, captured when the menu opened or found by the console. A
+  // target not of the command's kind (a cloud row for a list-file item) does
+  // nothing and fails.
+  Outcome run_command(CommandId id, const MenuTarget& target);
 
   // List files. Each takes the rel_name of the row it acts on, by value (a
   // tick inside a dialog may rebuild the rows), and does nothing when the
   // list view has no local row of that name.
-  void copy_local_address(std::string rel_name);
-  void delete_list_file(std::string rel_name);
-  void edit_list_file(std::string rel_name);
-  void rename_list_file(std::string rel_name);
-  void duplicate_list_file(std::string rel_name);
+  Outcome copy_local_address(std::string rel_name);
+  Outcome delete_list_file(std::string rel_name);
+  Outcome edit_list_file(std::string rel_name);
+  Outcome rename_list_file(std::string rel_name);
+  Outcome duplicate_list_file(std::string rel_name);
   // Files dropped on the window, in the order the system delivered them.
-  void import_dropped(const std::vector<std::filesystem::path>& paths);
+  Outcome import_dropped(const std::vector<std::filesystem::path>& paths);
 
   // Sites. Each takes the name of the row it acts on, by value, and does
   // nothing when the site view has no row of that name.
-  void new_site();
-  void set_site_port_command(std::string name);
-  void toggle_site(std::string name);
-  void delete_site_command(std::string name);
-  void open_site_folder(std::string name);
-  void copy_site_address(std::string name);
+  Outcome new_site();
+  Outcome set_site_port_command(std::string name);
+  Outcome toggle_site(std::string name);
+  Outcome delete_site_command(std::string name);
+  Outcome open_site_folder(std::string name);
+  Outcome copy_site_address(std::string name);
 
   // Services.
   [[nodiscard]] Status start_site(const std::string& name, std::uint16_t port);
@@ -226,24 +228,30 @@ class App {
   bool logged_in() const;
   void set_cloud_status(CloudStatus status);
   void update_login_controls();
-  void start_sync_all();
-  void start_sync_one(const std::string& rel_name);
-  void start_delete_cloud_copy(const std::string& rel_name);
+  Outcome start_sync_all();
+  Outcome start_sync_one(const std::string& rel_name);
+  Outcome start_delete_cloud_copy(const std::string& rel_name);
 
   // The cloud session.
-  void on_login_button();
+  Outcome on_login_button();
   void apply_login(const LoginSucceeded& event);
   void apply_login_failure(const std::string& message);
-  void logout();
+  Outcome logout();
   void expire_session();
 
   // Cloud commands of the list view. A local row is named by its rel_name, a
   // cloud-only row by its RemoteListItem; both are taken by value, since a
   // tick inside a dialog may rebuild the row cache they came from.
-  void copy_cloud_address(std::string rel_name);
-  void copy_cloud_address(RemoteListItem item);
-  void download_cloud_list(RemoteListItem item);
-  void delete_cloud_list(RemoteListItem item);
+  Outcome copy_cloud_address(std::string rel_name);
+  Outcome copy_cloud_address(RemoteListItem item);
+  Outcome download_cloud_list(RemoteListItem item);
+  Outcome delete_cloud_list(RemoteListItem item);
+
+  // Cloud jobs set going whose result has not been applied yet, and how many
+  // of those applied so far failed (a front end that waits for a job's end
+  // compares the count before and after).
+  bool cloud_job_open() const { return cloud_jobs_open_ > 0; }
+  std::size_t cloud_job_failures() const { return cloud_job_failures_; }
 
   // Thread-safe: a warning from any thread, shown on the next tick.
   ServiceEventSender log_sender() const { return state_.service_events.sender(); }
@@ -252,16 +260,20 @@ class App {
   const AppState& state() const { return state_; }
 
  private:
-  // Binds the list port and starts the enabled sites; the notice text when
-  // the list service could not start.
-  std::optional<std::string> start_list_and_sites();
+  // Binds the list port and starts the enabled sites: the notice text when
+  // the list service could not start, and the first site that could not.
+  struct ServicesStarted {
+    std::optional<std::string> list_failure;
+    Status sites;
+  };
+  ServicesStarted start_list_and_sites();
   void retry_list_service_if_due();
   // What a serving thread calls when its traffic batch fills up.
   UiWake ui_wake();
   void apply_service_event(ServiceEvent& event, bool& visited);
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
-  void apply_visit(std::string_view label, std::string_view path, std::uint64_t visits = 1);
+  void apply_visit(const ServiceId& service, std::string_view path, std::uint64_t visits = 1);
   void show_visit_counts();
   void apply_cloud_event(CloudEvent& event);
   // `current`: the event belongs to the session of now (see SessionId).
@@ -274,7 +286,11 @@ class App {
   void apply_cloud_result(const Downloaded& event, bool current);
   void report_sync_finished(const SyncFinished& event, bool current);
   void set_cloud_status_if(bool current, CloudStatus status);
-  void report_worker_start(const Status& started);
+  // A worker started (counted as an open job until its result is applied),
+  // or the line that it could not start.
+  Outcome report_worker_start(const Status& started);
+  // A job's result was applied.
+  void cloud_job_ended(bool failed);
   // The background checks on the tick (background_checks.cpp).
   void poll_background_checks();
   void apply_discovery(const DiscoveryRun& run);
@@ -288,9 +304,10 @@ class App {
   CloudReporter cloud_reporter() const;
   // Logged out, locally: session fields, cached cloud lists and quota gone.
   void end_session();
-  // Saves the working copy; a failure is told in the line "保存配置失败：…"
-  // (what changed stays in memory and goes with the next save that works).
-  bool save_settings();
+  // Saves the working copy; a failure is told in the line "保存配置失败：…",
+  // which the error holds (what changed stays in memory and goes with the
+  // next save that works).
+  Status save_settings();
   // The same for a read-change-write of config.json.
   bool update_settings_file(const std::function<void(AppConfig&)>& change);
   // Waits for the cloud workers still running, up to their time limit.
@@ -351,6 +368,8 @@ class App {
   std::optional<AddressWatch> address_watch_;
   std::optional<BackgroundUpdateCheck> update_check_;
   std::vector<std::string> refused_addresses_;  // written with config_warning_
+  std::size_t cloud_jobs_open_ = 0;
+  std::size_t cloud_job_failures_ = 0;
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
 };

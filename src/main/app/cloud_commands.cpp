@@ -12,46 +12,43 @@
 
 namespace qlws {
 
-void App::copy_cloud_address(std::string rel_name) {
-  if (!logged_in()) {
-    notice(dialogs_, "请先登录云端后再复制云端地址。");
-    return;
-  }
+Outcome App::copy_cloud_address(std::string rel_name) {
+  if (!logged_in()) return failed_with_notice(dialogs_, "请先登录云端后再复制云端地址。");
   // The file's map is the authority: a worker may have added the entry since
   // the last refresh.
   const CloudMap map = read_cloud_map(state_.paths.program_dir);
   if (auto it = map.find(rel_name); it != map.end()) {
     const std::string address = cloud_list_url(state_.config.cloud_base, it->second.access_suffix);
     copy_and_report(ui_, log_, "云端地址", address);
-    return;
+    return Outcome::done();
   }
-  notice(dialogs_, "该文件尚未同步到云端。\n登录后会自动同步，也可稍候再试。");
-  start_sync_one(rel_name);  // checks the login again: the notice ran ticks
+  Outcome not_yet = failed_with_notice(dialogs_, "该文件尚未同步到云端。\n登录后会自动同步，也可稍候再试。");
+  // Checks the login again: the notice ran ticks.
+  if (start_sync_one(rel_name).started_job()) return std::move(not_yet).with_job();
+  return not_yet;
 }
 
-void App::copy_cloud_address(RemoteListItem item) {
+Outcome App::copy_cloud_address(RemoteListItem item) {
   const std::string address = cloud_list_url(state_.config.cloud_base, item.access_suffix);
   copy_and_report(ui_, log_, "云端地址", address);
+  return Outcome::done();
 }
 
-void App::download_cloud_list(RemoteListItem item) {
-  if (state_.exiting) return;
-  if (!logged_in()) {
-    notice(dialogs_, "请先登录云端。");
-    return;
-  }
+Outcome App::download_cloud_list(RemoteListItem item) {
+  if (state_.exiting) return Outcome::failed("程序正在退出");
+  if (!logged_in()) return failed_with_notice(dialogs_, "请先登录云端。");
   set_cloud_status(CloudStatus::Busy);
-  report_worker_start(start_worker(&qlws::download_cloud_list, cloud_settings_of(state_.config),
+  return report_worker_start(start_worker("cloud-download", &qlws::download_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, state_.paths.list_dir, item.id, item.name,
                                    item.access_suffix, cloud_reporter()));
 }
 
-void App::delete_cloud_list(RemoteListItem item) {
+Outcome App::delete_cloud_list(RemoteListItem item) {
   const std::string question = "确定删除云端列表“" + item.name +
                                "”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。";
-  if (!confirm(dialogs_, question)) return;
+  if (!confirm(dialogs_, question)) return Outcome::declined();
   set_cloud_status(CloudStatus::Busy);
-  report_worker_start(start_worker(&qlws::delete_cloud_list, cloud_settings_of(state_.config),
+  return report_worker_start(start_worker("cloud-delete", &qlws::delete_cloud_list, cloud_settings_of(state_.config),
                                    state_.paths.program_dir, item.id, item.name,
                                    cloud_reporter()));
 }

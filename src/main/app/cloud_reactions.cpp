@@ -50,16 +50,23 @@ void App::set_cloud_status_if(bool current, CloudStatus status) {
 
 void App::apply_cloud_result(const CloudBusy&, bool current) { set_cloud_status_if(current, CloudStatus::Busy); }
 
-void App::apply_cloud_result(const LoginSucceeded& event, bool) { apply_login(event); }
+void App::apply_cloud_result(const LoginSucceeded& event, bool) {
+  cloud_job_ended(false);
+  apply_login(event);
+}
 
-void App::apply_cloud_result(const LoginFailed& event, bool) { apply_login_failure(event.message); }
+void App::apply_cloud_result(const LoginFailed& event, bool) {
+  cloud_job_ended(true);
+  apply_login_failure(event.message);
+}
 
 void App::apply_cloud_result(const SyncFinished& event, bool current) {
+  cloud_job_ended(event.failed > 0 || (event.token_rejected && current));
   report_sync_finished(event, current);
   // Runs never overlap; one asked for meanwhile starts now (for the session
   // of now, if there is one).
   state_.sync_all_running = false;
-  if (std::exchange(state_.sync_all_again, false)) start_sync_all();
+  if (std::exchange(state_.sync_all_again, false)) (void)start_sync_all();
 }
 
 void App::report_sync_finished(const SyncFinished& event, bool current) {
@@ -86,6 +93,7 @@ void App::report_sync_finished(const SyncFinished& event, bool current) {
 }
 
 void App::apply_cloud_result(const FileSynced& event, bool current) {
+  cloud_job_ended(!event.ok);
   if (!event.ok) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning, "同步失败：" + event.message);
@@ -96,6 +104,7 @@ void App::apply_cloud_result(const FileSynced& event, bool current) {
 }
 
 void App::apply_cloud_result(const CloudDeleted& event, bool current) {
+  cloud_job_ended(event.failed);
   if (event.failed) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning,
@@ -107,6 +116,7 @@ void App::apply_cloud_result(const CloudDeleted& event, bool current) {
 }
 
 void App::apply_cloud_result(const Downloaded& event, bool current) {
+  cloud_job_ended(event.failed);
   if (event.failed) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning, "下载“" + event.name + "”失败：" + event.text);

@@ -31,40 +31,52 @@ void App::update_login_controls() {
   set_cloud_status(logged_in() ? CloudStatus::Succeeded : CloudStatus::Idle);
 }
 
-void App::report_worker_start(const Status& started) {
-  if (!started) log_.append(LogLevel::Warning, started.error());
+Outcome App::report_worker_start(const Status& started) {
+  if (!started) {
+    log_.append(LogLevel::Warning, started.error());
+    return Outcome::failed(started.error());
+  }
+  ++cloud_jobs_open_;
+  return Outcome::job_started();
+}
+
+void App::cloud_job_ended(bool failed) {
+  if (cloud_jobs_open_ > 0) --cloud_jobs_open_;
+  if (failed) ++cloud_job_failures_;
 }
 
 CloudReporter App::cloud_reporter() const { return CloudReporter(state_.cloud_events.sender(), state_.session); }
 
-void App::start_sync_all() {
-  if (!logged_in() || state_.exiting) return;
+Outcome App::start_sync_all() {
+  if (!logged_in()) return Outcome::failed("同步列表需要先登录云端");
+  if (state_.exiting) return Outcome::failed("程序正在退出");
   // Two runs at once would both create the cloud copy of a new file: a
   // request while one runs gets one more run after it.
   if (state_.sync_all_running) {
     state_.sync_all_again = true;
-    return;
+    return Outcome::job_started();
   }
   set_cloud_status(CloudStatus::Busy);
   cloud_reporter().send(CloudBusy{});
-  const Status started = start_worker(sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
+  const Status started = start_worker("cloud-sync", sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
                                       state_.paths.list_dir, cloud_reporter());
   state_.sync_all_running = started.has_value();
-  report_worker_start(started);
+  return report_worker_start(started);
 }
 
-void App::start_sync_one(const std::string& rel_name) {
-  if (!logged_in() || state_.exiting) return;
+Outcome App::start_sync_one(const std::string& rel_name) {
+  if (!logged_in()) return Outcome::failed("同步列表需要先登录云端");
+  if (state_.exiting) return Outcome::failed("程序正在退出");
   set_cloud_status(CloudStatus::Busy);
-  report_worker_start(start_worker(sync_one, cloud_settings_of(state_.config), state_.paths.program_dir,
-                                   state_.paths.list_dir, rel_name, cloud_reporter()));
+  return report_worker_start(start_worker("cloud-sync-one", sync_one, cloud_settings_of(state_.config), state_.paths.program_dir,
+                                          state_.paths.list_dir, rel_name, cloud_reporter()));
 }
 
-void App::start_delete_cloud_copy(const std::string& rel_name) {
-  if (state_.exiting) return;
+Outcome App::start_delete_cloud_copy(const std::string& rel_name) {
+  if (state_.exiting) return Outcome::failed("程序正在退出");
   set_cloud_status(CloudStatus::Busy);
-  report_worker_start(start_worker(delete_cloud_copy, cloud_settings_of(state_.config),
-                                   state_.paths.program_dir, rel_name, cloud_reporter()));
+  return report_worker_start(start_worker("cloud-delete", delete_cloud_copy, cloud_settings_of(state_.config),
+                                          state_.paths.program_dir, rel_name, cloud_reporter()));
 }
 
 }  // namespace qlws

@@ -25,4 +25,9 @@ bool confirm(DialogPort& ui, std::string_view text) {
   return ui.show_task_dialog(dialog) == kYesId;
 }
 
+Outcome failed_with_notice(DialogPort& ui, std::string line, DialogIcon icon) {
+  notice(ui, line, icon);
+  return Outcome::failed(std::move(line));
+}
+
 }  // namespace qlws

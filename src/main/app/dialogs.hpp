@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/app/commands/outcome.hpp"
 #include "main/app/ui.hpp"
 
 namespace qlws {
@@ -17,5 +18,8 @@ void notice(DialogPort& ui, std::string_view text, DialogIcon icon = DialogIcon:
             bool owned = true);
 // True only when "是" was pressed.
 bool confirm(DialogPort& ui, std::string_view text);
+
+// A command's refusal or failure, told in a notice.
+Outcome failed_with_notice(DialogPort& ui, std::string line, DialogIcon icon = DialogIcon::Information);
 
 }  // namespace qlws

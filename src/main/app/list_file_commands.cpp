@@ -24,6 +24,16 @@ bool has_local_row(const AppState& state, const std::string& rel_name) {
   });
 }
 
+Outcome no_local_row(const std::string& rel_name) {
+  return Outcome::failed("列表视图中没有“" + rel_name + "”");
+}
+
+// A failure the log has told.
+Outcome logged_failure(ActivityLog& log, std::string line) {
+  log.append(LogLevel::Warning, line);
+  return Outcome::failed(std::move(line));
+}
+
 // The part of a rel_name after its last separator.
 std::string file_name_of(const std::string& rel_name) {
   const std::size_t slash = rel_name.find_last_of("/\\");
@@ -40,54 +50,54 @@ std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
 
 }  // namespace
 
-void App::copy_local_address(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return;
+Outcome App::copy_local_address(std::string rel_name) {
+  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
   // An address the list service would answer with another file, or not at all.
   if (!is_servable_rel_name(rel_name) || !list_visit_key(rel_name)) {
-    log_.append(LogLevel::Warning, "列表服务无法提供 " + rel_name + "（文件名不合法），没有本地地址");
-    return;
+    return logged_failure(log_, "列表服务无法提供 " + rel_name + "（文件名不合法），没有本地地址");
   }
   const std::string url = local_list_address(state_.host_address, state_.config.port, rel_name);
   copy_and_report(ui_, log_, "本地地址", url);
+  return Outcome::done();
 }
 
-void App::delete_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return;
+Outcome App::delete_list_file(std::string rel_name) {
+  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
   // The map as the cloud workers left it in the file, not the working copy.
   const bool with_cloud_copy =
       logged_in() && load_config(state_.paths.program_dir).cloud_map.contains(rel_name);
-  if (!confirm(dialogs_, delete_question(rel_name, with_cloud_copy))) return;
+  if (!confirm(dialogs_, delete_question(rel_name, with_cloud_copy))) return Outcome::declined();
   if (auto deleted = qlws::delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
-    log_.append(LogLevel::Warning, "删除 " + rel_name + " 失败：" + deleted.error());
-    return;
+    return logged_failure(log_, "删除 " + rel_name + " 失败：" + deleted.error());
   }
+  Status saved;
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.forget_visit(*key);
-    (void)save_settings();
+    saved = save_settings();
   }
   log_.append(LogLevel::Info, "已删除本地 " + rel_name);
   // What the operator agreed to: the cloud copy goes only when the question said so.
-  if (with_cloud_copy) start_delete_cloud_copy(rel_name);
+  Outcome outcome = with_cloud_copy ? start_delete_cloud_copy(rel_name) : Outcome::done();
   refresh_list_view();
+  if (!saved) return outcome.started_job() ? Outcome::failed(saved.error()).with_job() : Outcome::failed(saved.error());
+  return outcome;
 }
 
-void App::edit_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return;
+Outcome App::edit_list_file(std::string rel_name) {
+  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
   auto path = resolve_list_path(state_.paths.list_dir, rel_name);
-  if (!path) return;
+  if (!path) return Outcome::failed(path.error());
   ui_.open_in_editor(*path);
   log_.append(LogLevel::Progress, "正在编辑 " + rel_name + "，保存后程序会自动刷新列表");
+  return Outcome::done();
 }
 
-void App::rename_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return;
+Outcome App::rename_list_file(std::string rel_name) {
+  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
   auto typed = dialogs_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
-  if (!typed) return;
+  if (!typed) return Outcome::declined();
   auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
-  if (!renamed) {
-    log_.append(LogLevel::Warning, "重命名失败：" + renamed.error());
-    return;
-  }
+  if (!renamed) return logged_failure(log_, "重命名失败：" + renamed.error());
   const std::string& new_name = *renamed;
   // Cloud workers change the same map, so it moves in the file, under its lock.
   // One warning is enough when the file cannot be written.
@@ -95,42 +105,48 @@ void App::rename_list_file(std::string rel_name) {
     auto entry = file.cloud_map.extract(rel_name);
     if (!entry.empty()) file.cloud_map.insert_or_assign(new_name, std::move(entry.mapped()));
   });
+  Status saved_counts;
   if (const auto key = list_visit_key(rel_name)) {
-    state_.config.rename_visit(*key, new_name);
-    if (saved) (void)save_settings();
+    state_.config.rename_visit(*key, VisitKey(new_name));
+    if (saved) saved_counts = save_settings();
   }
   log_.append(LogLevel::Info, "已重命名 " + rel_name + " → " + new_name);
   refresh_list_view();
+  if (!saved) return Outcome::failed("保存配置失败");
+  if (!saved_counts) return Outcome::failed(saved_counts.error());
+  return Outcome::done();
 }
 
-void App::duplicate_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return;
+Outcome App::duplicate_list_file(std::string rel_name) {
+  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
   auto copy = qlws::duplicate_list_file(state_.paths.list_dir, rel_name);
-  if (!copy) {
-    log_.append(LogLevel::Warning, "复制失败：" + copy.error());
-    return;
-  }
+  if (!copy) return logged_failure(log_, "复制失败：" + copy.error());
   log_.append(LogLevel::Info, "已复制到列表目录：" + *copy);
   refresh_list_view();
-  if (logged_in()) start_sync_one(*copy);
+  if (logged_in()) return start_sync_one(*copy);
+  return Outcome::done();
 }
 
-void App::import_dropped(const std::vector<std::filesystem::path>& paths) {
+Outcome App::import_dropped(const std::vector<std::filesystem::path>& paths) {
   if (state_.view_mode == ViewMode::Sites) {
     // Sites are folders of 网页目录; a drop never makes one.
     log_.append(LogLevel::Progress, "请用「新建站点」或把文件夹放入网页目录后刷新");
-    return;
+    return Outcome::done();
   }
   const ImportResult result = import_files(state_.paths.list_dir, paths);
+  Outcome outcome = Outcome::done();
   if (result.error) {
-    log_.append(LogLevel::Warning, "导入失败：" + *result.error);
+    outcome = logged_failure(log_, "导入失败：" + *result.error);
   } else if (result.copied > 0) {
     log_.append(LogLevel::Info, "已导入 " + std::to_string(result.copied) + " 个文件到列表目录");
     refresh_list_view();
   } else {
-    log_.append(LogLevel::Warning, "没有可导入的文件");
+    outcome = logged_failure(log_, "没有可导入的文件");
   }
-  if (logged_in()) start_sync_all();  // also after a failed or empty import
+  if (!logged_in()) return outcome;
+  Outcome sync = start_sync_all();  // also after a failed or empty import
+  if (!outcome.succeeded() && sync.started_job()) return std::move(outcome).with_job();
+  return outcome.succeeded() ? sync : outcome;
 }
 
 }  // namespace qlws

@@ -14,11 +14,10 @@ namespace qlws {
 
 namespace {
 
-// The run of a service that `label` and `serial` name is the one running now.
-bool is_running_now(const AppState& state, const std::string& label, std::uint64_t serial) {
-  if (label == kListLabel) return state.list_slot && state.list_slot->serial == serial;
-  if (!label.starts_with(kSiteLabelPrefix)) return false;
-  auto it = state.site_servers.find(label.substr(std::string_view(kSiteLabelPrefix).size()));
+// The run of `service` that `serial` names is the one running now.
+bool is_running_now(const AppState& state, const ServiceId& service, std::uint64_t serial) {
+  if (service.is_list()) return state.list_slot && state.list_slot->serial == serial;
+  auto it = state.site_servers.find(service.site);
   return it != state.site_servers.end() && it->second.serial == serial;
 }
 
@@ -39,17 +38,21 @@ UiWake App::ui_wake() {
   return [&ui = ui_] { ui.wake_for_traffic(); };
 }
 
-void App::start_list_service() {
+Outcome App::start_list_service() {
   list_retry_at_.reset();
-  if (auto failure = start_list_and_sites()) {
+  auto started = start_list_and_sites();
+  if (started.list_failure) {
     // A port out of range is the operator's to fix; a port that cannot be had is a warning.
-    notice(dialogs_, *failure, check_port_range(state_.config.port) ? DialogIcon::Warning : DialogIcon::Information);
+    return failed_with_notice(dialogs_, *started.list_failure,
+                              check_port_range(state_.config.port) ? DialogIcon::Warning : DialogIcon::Information);
   }
+  if (!started.sites) return Outcome::failed(started.sites.error());
+  return Outcome::done();
 }
 
 void App::start_services_unattended() {
   list_retry_at_.reset();
-  auto failure = start_list_and_sites();
+  auto failure = start_list_and_sites().list_failure;
   if (!failure) return;
   // Nobody may be there to read a notice: the sites serve, the log says why
   // the list service does not, and the tick tries again.
@@ -63,12 +66,12 @@ void App::start_services_unattended() {
   list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
 }
 
-std::optional<std::string> App::start_list_and_sites() {
+App::ServicesStarted App::start_list_and_sites() {
   const std::uint16_t port = state_.config.port;
   std::optional<std::string> failure;
   if (auto range = check_port_range(port); !range) {
     failure = range.error();
-  } else if (auto handle = start_serving(kListLabel, state_.paths.list_dir, port, state_.service_events.sender(),
+  } else if (auto handle = start_serving(ServiceId::list(), state_.paths.list_dir, port, state_.service_events.sender(),
                                          ui_wake(), private_dirs(state_.paths));
              !handle) {
     set_service_state(false);
@@ -81,10 +84,13 @@ std::optional<std::string> App::start_list_and_sites() {
   }
   // The sites do not depend on the list service.
   const std::vector<SiteConfig> sites = state_.config.sites;
+  Status sites_started;
   for (const auto& site : sites) {
-    if (site.enabled) (void)start_site(site.name, site.port);  // failures are logged there
+    if (!site.enabled) continue;
+    Status started = start_site(site.name, site.port);  // failures are logged there
+    if (!started && sites_started) sites_started = std::move(started);
   }
-  return failure;
+  return {std::move(failure), std::move(sites_started)};
 }
 
 void App::retry_list_service_if_due() {
@@ -96,7 +102,7 @@ void App::retry_list_service_if_due() {
   if (options_.steady_now() < *list_retry_at_) return;
   // One quick round of binding: the tick must not stall for the pauses the
   // operator's start allows.
-  auto handle = start_serving(kListLabel, state_.paths.list_dir, state_.config.port, state_.service_events.sender(),
+  auto handle = start_serving(ServiceId::list(), state_.paths.list_dir, state_.config.port, state_.service_events.sender(),
                               ui_wake(), private_dirs(state_.paths), BindPause{});
   if (!handle) {
     list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
@@ -116,7 +122,7 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
     log_.append(LogLevel::Warning, text);
     return fail(std::move(text));
   }
-  auto handle = start_serving(kSiteLabelPrefix + name, state_.paths.web_dir / path_from_utf8(name), port,
+  auto handle = start_serving(ServiceId::site_named(name), state_.paths.web_dir / path_from_utf8(name), port,
                               state_.service_events.sender(), ui_wake(), private_dirs(state_.paths));
   if (!handle) {
     std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
@@ -153,27 +159,24 @@ void App::stop_all_services(bool write_log) {
   if (write_log && list_was_running) log_.append(LogLevel::Info, "HTTP 服务已停止");
 }
 
-void App::on_start_button(std::string_view port_text) {
+Outcome App::on_start_button(std::string_view port_text) {
   auto port = parse_port_text(port_text);
-  if (!port) {
-    notice(dialogs_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
-    return;
-  }
-  if (auto range = check_port_range(*port); !range) {
-    notice(dialogs_, range.error());
-    return;
-  }
+  if (!port) return failed_with_notice(dialogs_, "端口格式不正确，请输入 9588 到 9999 之间的数字");
+  if (auto range = check_port_range(*port); !range) return failed_with_notice(dialogs_, range.error());
   state_.config.port = *port;
-  if (!save_settings()) return;  // the new port stays in memory, nothing restarts
+  // The new port stays in memory, nothing restarts.
+  if (const Status saved = save_settings(); !saved) return Outcome::failed(saved.error());
   log_.append(LogLevel::Progress, "端口已修改为 " + std::to_string(*port) + "，正在启动服务…");
   stop_all_services(true);
-  start_list_service();
+  Outcome started = start_list_service();
   refresh_site_view();
+  return started;
 }
 
-void App::on_stop_button() {
+Outcome App::on_stop_button() {
   stop_all_services(true);
   refresh_site_view();
+  return Outcome::done();
 }
 
 void App::apply_service_event(ServiceEvent& event, bool& visited) {
@@ -184,10 +187,10 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
   } else if (auto* line = std::get_if<ServiceLogLine>(&event)) {
     log_.append(line->level, line->text, line->source);
   } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
-    apply_visit(visit->label, visit->path);
+    apply_visit(visit->service, visit->path);
     visited = true;
   } else if (auto* traffic = std::get_if<ServiceTraffic>(&event)) {
-    const std::string& label = traffic->batch->label();
+    const ServiceId& service = traffic->batch->service();
     std::size_t applied = 0;
     // Let the serving threads have the processor now and then: a tick of a
     // busy server must not hold up the answers on a one-core machine.
@@ -200,7 +203,7 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
           pause_now_and_then();
         },
         [&](std::string_view path, std::uint64_t count) {
-          apply_visit(label, path, count);
+          apply_visit(service, path, count);
           visited = true;
           pause_now_and_then();
         });
@@ -210,22 +213,21 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
 void App::apply_started(const ServiceStarted& event) {
   // A service stopped before its Started event was applied (a site disabled
   // at once, say) is not running: no line may say it started.
-  if (!is_running_now(state_, event.label, event.serial)) return;
-  std::string line = "[" + event.label + "] HTTP 已启动 http://" + state_.host_address + ":" +
-                     std::to_string(event.port);
-  if (event.label == kListLabel) line += "（列表服务）";
+  if (!is_running_now(state_, event.service, event.serial)) return;
+  std::string line = event.service.label();
+  line = "[" + line + "] HTTP 已启动 http://" + state_.host_address + ":" + std::to_string(event.port);
+  if (event.service.is_list()) line += "（列表服务）";
   log_.append(LogLevel::Info, line);
 }
 
 void App::apply_stopped(const ServiceStopped& event) {
-  if (event.label == kListLabel) {
+  if (event.service.is_list()) {
     if (state_.list_slot) return;
     set_service_state(false);
     log_.append(LogLevel::Info, "HTTP 服务已停止");
     return;
   }
-  if (!event.label.starts_with(kSiteLabelPrefix)) return;
-  const std::string name = event.label.substr(std::string_view(kSiteLabelPrefix).size());
+  const std::string& name = event.service.site;
   auto it = state_.site_servers.find(name);
   // A site restarted on another port runs under a new serial: the stop of its
   // old server must not take the new one down.

@@ -28,23 +28,23 @@ TaskDialog account_dialog() {
 
 }  // namespace
 
-void App::on_login_button() {
+Outcome App::on_login_button() {
   if (logged_in()) {
     const int choice = dialogs_.show_task_dialog(account_dialog());
-    if (choice == kSyncButton) start_sync_all();
-    if (choice == kLogoutButton) logout();
-    return;
+    if (choice == kSyncButton) return start_sync_all();
+    if (choice == kLogoutButton) return logout();
+    return Outcome::declined();
   }
   auto input = dialogs_.ask_login(state_.config.cloud_username);
-  if (!input) return;
+  if (!input) return Outcome::declined();
   set_cloud_status(CloudStatus::Busy);
   log_.append(LogLevel::Progress, "正在登录云端…");
   // The worker needs the service's address alone; the password lives only in
   // its copy, for the one request.
   CloudSettings settings;
   settings.api_base = state_.config.api_base;
-  report_worker_start(start_worker(login_worker, std::move(settings), input->username, input->password,
-                                   state_.cloud_events.sender()));
+  return report_worker_start(start_worker("cloud-login", login_worker, std::move(settings), input->username, input->password,
+                                          state_.cloud_events.sender()));
 }
 
 void App::apply_login(const LoginSucceeded& event) {
@@ -60,7 +60,7 @@ void App::apply_login(const LoginSucceeded& event) {
   ui_.set_login_button("已登录");
   ui_.bring_to_front();
   log_.append(LogLevel::Info, "登录成功（" + event.username + "），开始同步本地列表到云端…");
-  start_sync_all();
+  (void)start_sync_all();
 }
 
 void App::apply_login_failure(const std::string& message) {
@@ -74,7 +74,7 @@ void App::apply_login_failure(const std::string& message) {
 void App::end_session() {
   ++state_.session;  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
-  const bool saved = save_settings();
+  const bool saved = save_settings().has_value();
   // save_config carries the file's cache over, so the cache that goes with
   // the session is emptied in the file separately; otherwise the next login,
   // perhaps to another account, would show these lists until its sync ends.
@@ -83,13 +83,14 @@ void App::end_session() {
   update_login_controls();
 }
 
-void App::logout() {
+Outcome App::logout() {
   if (!state_.config.list_token.empty()) {
     (void)list_logout(cloud_settings_of(state_.config));  // whatever the service says
   }
   end_session();
   refresh_list_view();
   log_.append(LogLevel::Info, "已退出云端登录");
+  return Outcome::done();
 }
 
 void App::expire_session() {

@@ -19,96 +19,112 @@ bool has_site_row(const AppState& state, const std::string& name) {
   return std::ranges::find(state.site_rows, name) != state.site_rows.end();
 }
 
+Outcome no_site_row(const std::string& name) { return Outcome::failed("站点视图中没有「" + name + "」"); }
+
 std::string site_text(const std::string& name) { return "站点「" + name + "」"; }
+
+// Done, or the first failure of a step that did not hold the command up.
+Outcome first_failure(std::initializer_list<Status> steps) {
+  for (const Status& step : steps) {
+    if (!step) return Outcome::failed(step.error());
+  }
+  return Outcome::done();
+}
 
 }  // namespace
 
-void App::new_site() {
+Outcome App::new_site() {
   auto typed = dialogs_.ask_text("新建站点", "请输入站点名称：", "");
-  if (!typed) return;
+  if (!typed) return Outcome::declined();
   auto created = create_site(state_.config, state_.paths.web_dir, *typed, options_.is_port_free);
-  if (!created) {
-    notice(dialogs_, created.error());
-    return;
-  }
-  if (save_settings()) {
+  if (!created) return failed_with_notice(dialogs_, created.error());
+  const Status saved = save_settings();
+  if (saved) {
     log_.append(LogLevel::Info,
                 "已创建站点「" + created->name + "」（端口 " + std::to_string(created->port) + "）");
   }
-  if (state_.list_slot) (void)start_site(created->name, created->port);  // failures are logged there
+  Status started;
+  if (state_.list_slot) started = start_site(created->name, created->port);  // failures are logged there
   refresh_site_view();
+  return first_failure({saved, started});
 }
 
-void App::set_site_port_command(std::string name) {
-  if (!has_site_row(state_, name)) return;
+Outcome App::set_site_port_command(std::string name) {
+  if (!has_site_row(state_, name)) return no_site_row(name);
   const SiteConfig* before = find_site(state_.config, name);
   const std::string current = before ? std::to_string(before->port) : std::string();
   auto typed = dialogs_.ask_text("设置端口", "请输入端口号（9588–9999）：", current);
-  if (!typed) return;
+  if (!typed) return Outcome::declined();
   const auto port = parse_port_text(trim_white_space(*typed));
-  if (!port) {
-    notice(dialogs_, "端口格式不正确");
-    return;
-  }
+  if (!port) return failed_with_notice(dialogs_, "端口格式不正确");
   // The dialog let the queues drain: the records are looked up again here.
   if (auto set = set_site_port(state_.config, name, *port, options_.is_port_free); !set) {
-    notice(dialogs_, set.error());
-    return;
+    return failed_with_notice(dialogs_, set.error());
   }
-  if (!save_settings()) return;  // the new port stays in memory, nothing restarts
+  // The new port stays in memory, nothing restarts.
+  if (const Status saved = save_settings(); !saved) return Outcome::failed(saved.error());
   log_.append(LogLevel::Info, site_text(name) + "端口已设为 " + std::to_string(*port));
+  Status started;
   if (state_.site_servers.contains(name)) {
     stop_site(name);
-    if (state_.list_slot) (void)start_site(name, *port);
+    if (state_.list_slot) started = start_site(name, *port);
   }
   refresh_site_view();
+  return first_failure({started});
 }
 
-void App::toggle_site(std::string name) {
-  if (!has_site_row(state_, name)) return;
+Outcome App::toggle_site(std::string name) {
+  if (!has_site_row(state_, name)) return no_site_row(name);
   const SiteConfig* site = find_site(state_.config, name);
   const bool enable = site ? !site->enabled : false;
   if (auto set = set_site_enabled(state_.config, name, enable); !set) {
-    notice(dialogs_, set.error());
-    return;
+    return failed_with_notice(dialogs_, set.error());
   }
-  (void)save_settings();
+  const Status saved = save_settings();
+  Status started;
   if (!enable) {
     log_.append(LogLevel::Info, site_text(name) + "已停用");
     stop_site(name);
   } else {
     log_.append(LogLevel::Info, site_text(name) + "已启用");
-    if (state_.list_slot) (void)start_site(name, find_site(state_.config, name)->port);
+    if (state_.list_slot) started = start_site(name, find_site(state_.config, name)->port);
   }
   refresh_site_view();
+  return first_failure({saved, started});
 }
 
-void App::delete_site_command(std::string name) {
-  if (!has_site_row(state_, name)) return;
-  if (!confirm(dialogs_, "确定删除站点「" + name + "」吗？\n\n将删除站点目录及配置，删除后无法恢复。")) return;
+Outcome App::delete_site_command(std::string name) {
+  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!confirm(dialogs_, "确定删除站点「" + name + "」吗？\n\n将删除站点目录及配置，删除后无法恢复。")) {
+    return Outcome::declined();
+  }
   stop_site(name);
   if (auto deleted = delete_site(state_.config, state_.paths.web_dir, name); !deleted) {
-    log_.append(LogLevel::Warning, "删除站点失败：" + deleted.error());
-    return;
+    std::string line = "删除站点失败：" + deleted.error();
+    log_.append(LogLevel::Warning, line);
+    return Outcome::failed(std::move(line));
   }
-  (void)save_settings();
+  const Status saved = save_settings();
   log_.append(LogLevel::Info, "已删除站点「" + name + "」");
   refresh_site_view();
+  return first_failure({saved});
 }
 
-void App::open_site_folder(std::string name) {
-  if (!has_site_row(state_, name)) return;
+Outcome App::open_site_folder(std::string name) {
+  if (!has_site_row(state_, name)) return no_site_row(name);
   const std::filesystem::path folder = state_.paths.web_dir / path_from_utf8(name);
   ui_.open_in_explorer(folder);
   log_.append(LogLevel::Progress, "已打开站点目录：" + path_to_utf8(folder));
+  return Outcome::done();
 }
 
-void App::copy_site_address(std::string name) {
-  if (!has_site_row(state_, name)) return;
+Outcome App::copy_site_address(std::string name) {
+  if (!has_site_row(state_, name)) return no_site_row(name);
   const SiteConfig* site = find_site(state_.config, name);
   const std::string address =
       "http://" + state_.host_address + ":" + std::to_string(site ? site->port : 0);
   copy_and_report(ui_, log_, "站点地址", address);
+  return Outcome::done();
 }
 
 }  // namespace qlws

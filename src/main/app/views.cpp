@@ -15,19 +15,11 @@ namespace {
 
 constexpr std::size_t kVisitColumn = 4;
 
-std::string slashed(std::string_view key) {
-  std::string out(key);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
 // The visits of a list file; none for a name without a visit key of its own.
 std::uint64_t count_of(const AppConfig& config, std::string_view rel_name) {
   const auto key = list_visit_key(rel_name);
   if (!key) return 0;
-  auto it = config.visit_counts.find(*key);
+  auto it = config.visit_counts.find(key->text());
   return it == config.visit_counts.end() ? 0 : it->second;
 }
 
@@ -96,9 +88,9 @@ void App::refresh_site_view() {
 
 void App::set_service_state(bool listening) { ui_.set_service_state(listening); }
 
-void App::apply_visit(std::string_view label, std::string_view path, std::uint64_t visits) {
-  if (label == kListLabel) {
-    const std::string key = slashed(path);
+void App::apply_visit(const ServiceId& service, std::string_view path, std::uint64_t visits) {
+  if (service.is_list()) {
+    const VisitKey key(path);
     const std::uint64_t count = state_.config.record_visit(key, visits);
     unsaved_visits_ += visits;
     for (std::size_t row = 0; row < state_.list_rows.size(); ++row) {
@@ -110,9 +102,8 @@ void App::apply_visit(std::string_view label, std::string_view path, std::uint64
     }
     return;
   }
-  if (!label.starts_with(kSiteLabelPrefix)) return;
-  const std::string site(label.substr(std::string_view(kSiteLabelPrefix).size()));
-  state_.config.record_visit("site:" + site + "/" + slashed(path), visits);
+  const std::string& site = service.site;
+  state_.config.record_visit(VisitKey::of_site(site, path), visits);
   unsaved_visits_ += visits;
   if (state_.view_mode != ViewMode::Sites) return;
   for (std::size_t row = 0; row < state_.site_rows.size(); ++row) {

@@ -111,51 +111,15 @@ std::optional<std::string> App::site_at(std::size_t index) const {
 }
 
 void App::on_list_double_click(ListRow row) {
-  if (auto* local = std::get_if<LocalListRow>(&row)) edit_list_file(std::move(local->rel_name));
+  if (auto* local = std::get_if<LocalListRow>(&row)) (void)edit_list_file(std::move(local->rel_name));
 }
 
-void App::on_site_double_click(std::string name) { open_site_folder(std::move(name)); }
+void App::on_site_double_click(std::string name) { (void)open_site_folder(std::move(name)); }
 
-void App::run_menu_item(MenuItem item, MenuTarget target) {
-  const auto* list_row = std::get_if<ListRow>(&target);
-  const auto* local = list_row ? std::get_if<LocalListRow>(list_row) : nullptr;
-  const auto* cloud = list_row ? std::get_if<CloudOnlyRow>(list_row) : nullptr;
-  const auto* site = std::get_if<std::string>(&target);
-  switch (item) {
-    case MenuItem::ShowMainWindow: show_main_window(); return;
-    case MenuItem::CheckUpdate: check_for_update(); return;
-    case MenuItem::Exit: exit_program(ExitCause::Operator); return;
-    default: break;
-  }
-  if (local) {
-    switch (item) {
-      case MenuItem::CopyLocalAddress: copy_local_address(local->rel_name); return;
-      case MenuItem::CopyCloudAddress: copy_cloud_address(local->rel_name); return;
-      case MenuItem::DeleteListFile: delete_list_file(local->rel_name); return;
-      case MenuItem::EditListFile: edit_list_file(local->rel_name); return;
-      case MenuItem::RenameListFile: rename_list_file(local->rel_name); return;
-      case MenuItem::DuplicateListFile: duplicate_list_file(local->rel_name); return;
-      default: return;
-    }
-  }
-  if (cloud) {
-    switch (item) {
-      case MenuItem::CopyCloudListAddress: copy_cloud_address(cloud->item); return;
-      case MenuItem::DownloadCloudList: download_cloud_list(cloud->item); return;
-      case MenuItem::DeleteCloudList: delete_cloud_list(cloud->item); return;
-      default: return;
-    }
-  }
-  if (site) {
-    switch (item) {
-      case MenuItem::CopySiteAddress: copy_site_address(*site); return;
-      case MenuItem::SetSitePort: set_site_port_command(*site); return;
-      case MenuItem::OpenSiteFolder: open_site_folder(*site); return;
-      case MenuItem::ToggleSite: toggle_site(*site); return;
-      case MenuItem::DeleteSite: delete_site_command(*site); return;
-      default: return;
-    }
-  }
+Outcome App::run_command(CommandId id, const MenuTarget& target) {
+  const CommandSpec* command = find_command(id);
+  if (!command || !fits(command->target, target)) return Outcome::failed("该命令不适用于所选的行");
+  return command->run(*this, target);
 }
 
 bool App::autostart_enabled() const { return options_.autostart && options_.autostart->enabled(); }
@@ -183,8 +147,9 @@ void App::open_log_link(std::size_t position) {
   if (auto target = log_.link_at(position)) ui_.shell_open(*target);
 }
 
-void App::check_for_update() {
+Outcome App::check_for_update() {
   if (options_.check_update && !state_.exiting) options_.check_update(dialogs_);
+  return Outcome::done();
 }
 
 }  // namespace qlws

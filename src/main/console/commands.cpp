@@ -7,7 +7,9 @@
 
 namespace qlws {
 
-CommandLine parse_command_line(std::string_view line) {
+namespace {
+
+std::vector<std::string> split_words(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   bool quoted = false, in_word = false;
@@ -25,27 +27,51 @@ CommandLine parse_command_line(std::string_view line) {
     }
   }
   if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+// A table command as the console runs it: its own form, or the common one.
+ConsoleRun console_run(const CommandSpec& command, const std::vector<OwnForm>& forms) {
+  if (auto form = std::ranges::find(forms, command.id, &OwnForm::id); form != forms.end()) return form->run;
+  return [&command](ConsoleContext& c, const CommandLine& line) { return run_table_command(c, command, line); };
+}
+
+}  // namespace
+
+CommandLine command_from_words(const std::vector<std::string>& words) {
   CommandLine command;
-  for (auto& w : words) {
-    if (w == "--yes" || w == "-y") command.yes = true;
-    else if (command.name.empty()) command.name = std::move(w);
-    else command.args.push_back(std::move(w));
+  for (const std::string& word : words) {
+    if (word == "--yes" || word == "-y") command.yes = true;
+    else if (command.name.empty()) command.name = word;
+    else command.args.push_back(word);
   }
   return command;
 }
 
+CommandLine parse_command_line(std::string_view line) { return command_from_words(split_words(line)); }
+
+Outcome refuse(ConsoleContext& c, std::string line) {
+  c.ui.print_failure(line);
+  return Outcome::failed(std::move(line));
+}
+
 ConsoleCommands::ConsoleCommands(App& app, ConsoleUi& ui) : context_{app, ui} {
-  for (auto group : {service_commands, list_file_commands, site_commands, cloud_commands}) {
-    auto commands = group();
-    commands_.insert(commands_.end(), commands.begin(), commands.end());
+  std::vector<OwnForm> forms;
+  for (auto group : {service_forms, list_file_forms, cloud_forms}) std::ranges::move(group(), std::back_inserter(forms));
+  commands_ = service_commands();
+  for (const CommandSpec& command : command_table()) {
+    if (!command.console) continue;
+    const ConsoleForm& form = *command.console;
+    commands_.push_back({form.name, form.usage, form.help, console_run(command, forms)});
   }
+  for (auto& command : list_file_commands()) commands_.push_back(std::move(command));
 }
 
 CommandOutcome ConsoleCommands::run(std::string_view line) { return run(parse_command_line(line)); }
 
 CommandOutcome ConsoleCommands::run(const CommandLine& command) {
   ConsoleUi& ui = context_.ui;
-  ui.begin_command();
+  last_ = Outcome::done();
   if (command.name.empty()) return CommandOutcome::Done;
   if (command.name == "quit" || command.name == "exit") {
     ui.print("正在停止所有服务并退出…");
@@ -58,13 +84,13 @@ CommandOutcome ConsoleCommands::run(const CommandLine& command) {
   } else if (entry != commands_.end()) {
     ui.clear_answers();
     if (command.yes) ui.give_button(kYesId);
-    entry->run(context_, command);
+    last_ = entry->run(context_, command);
     ui.clear_answers();
   } else {
-    ui.print_failure("未知命令：" + command.name + "（输入 help 查看可用命令）");
+    last_ = refuse(context_, "未知命令：" + command.name + "（输入 help 查看可用命令）");
   }
   ui.flush();
-  return ui.command_failed() ? CommandOutcome::Failed : CommandOutcome::Done;
+  return last_.succeeded() ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
 void ConsoleCommands::help() const {

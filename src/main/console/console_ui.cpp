@@ -62,10 +62,7 @@ void ConsoleUi::end_capture() {
   capture_.reset();
 }
 
-void ConsoleUi::print_failure(std::string_view text) {
-  failed_ = true;
-  print(text);
-}
+void ConsoleUi::print_failure(std::string_view text) { print(text); }
 
 void ConsoleUi::flush() {
   if (capture_ && !capture_->pending.empty()) {
@@ -90,7 +87,6 @@ void ConsoleUi::wake_for_traffic() {
 
 void ConsoleUi::log_inserted(const LogRun& run) {
   if (run.source == LogSource::Program) {
-    if (run.level == LogLevel::Warning) failed_ = true;
     if (capture_) append_without_carriage_returns(capture_->pending, run.text);
   }
   if (!options_.colour) {
@@ -165,10 +161,7 @@ int ConsoleUi::show_task_dialog(const TaskDialog& dialog) {
   if (!dialog.instruction.empty()) text += dialog.instruction + "\n";
   text += dialog.content;
   print(text);
-  if (dialog.buttons.size() == 1) {
-    failed_ = true;  // the core's notices report refusals and failures
-    return dialog.buttons.front().id;
-  }
+  if (dialog.buttons.size() == 1) return dialog.buttons.front().id;
   if (auto given = take_answer<ButtonAnswer>()) return given->id;
   if (!interactive()) {
     print_failure("（没有终端可以回答，按取消处理；命令行上可用 --yes 确认）");

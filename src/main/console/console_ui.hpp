@@ -43,13 +43,6 @@ class ConsoleUi final : public Ui {
   void print_failure(std::string_view text);  // the console refuses the command
   void flush();
 
-  // How the command being run went: begin_command() starts afresh, and the
-  // command failed once it printed a refusal, showed a notice (the core
-  // refuses or reports a failure with one), left a question unanswered or
-  // logged a warning. Request lines of the services do not count.
-  void begin_command() { failed_ = false; }
-  bool command_failed() const { return failed_; }
-
   // While a command sent with ctl runs: what the console prints goes to
   // `sink` instead of stdout; log lines go to both, except the serving
   // threads' traffic, which only the log gets; no question is asked on this
@@ -131,7 +124,6 @@ class ConsoleUi final : public Ui {
   bool listening_ = false;
   std::string cloud_status_;
   std::string login_button_;
-  bool failed_ = false;
   struct Capture {
     std::function<void(std::string_view)> sink;
     std::optional<std::string> password;

@@ -2,11 +2,16 @@
 
 #include <thread>
 
+#include "platform/thread_name.hpp"
+
 namespace qlws {
 
 std::shared_ptr<LineInput> LineInput::start_stdin() {
   auto input = std::make_shared<LineInput>();
-  std::thread([input] { read_stdin_lines(*input); }).detach();
+  std::thread([input] {
+    set_current_thread_name("stdin");
+    read_stdin_lines(*input);
+  }).detach();
   return input;
 }
 

@@ -1,4 +1,5 @@
-// Console commands for the services and the two views.
+// The console's own commands for the services and the two views, and its
+// form of "start".
 #include "main/console/commands.hpp"
 #include "main/console/table_text.hpp"
 
@@ -19,7 +20,7 @@ std::string address_note(AddressSource source) {
   return "";
 }
 
-void status(ConsoleContext& c, const CommandLine&) {
+Outcome status(ConsoleContext& c, const CommandLine&) {
   const AppState& state = c.app.state();
   c.ui.print("列表服务：" + std::string(c.ui.listening() ? "监听中" : "已停止") + "（端口 " +
              std::to_string(state.config.port) + "）");
@@ -27,18 +28,19 @@ void status(ConsoleContext& c, const CommandLine&) {
   c.ui.print("站点：" + std::to_string(state.config.sites.size()) + " 个，运行中 " +
              std::to_string(state.site_servers.size()) + " 个");
   if (!c.ui.cloud_status().empty()) c.ui.print("云端：" + c.ui.cloud_status());
+  return Outcome::done();
 }
 
-void start(ConsoleContext& c, const CommandLine& command) {
+Outcome start(ConsoleContext& c, const CommandLine& command) {
   // The argument is what the operator would type into the port box.
-  c.app.on_start_button(command.args.empty() ? std::to_string(c.app.state().config.port)
-                                             : command.args.front());
+  return c.app.on_start_button(command.args.empty() ? std::to_string(c.app.state().config.port)
+                                                    : command.args.front());
 }
 
 // A local file shows the name that commands take (南区/一区.txt), not the bare
 // file name the window's column shows: two files of one name in different
 // folders must not look alike.
-void lists(ConsoleContext& c, const CommandLine&) {
+Outcome lists(ConsoleContext& c, const CommandLine&) {
   c.app.show_lists();
   std::vector<RowCells> rows = c.ui.list_rows();
   const auto& records = c.app.state().list_rows;
@@ -46,11 +48,13 @@ void lists(ConsoleContext& c, const CommandLine&) {
     if (const auto* local = std::get_if<LocalListRow>(&records[i])) rows[i][kNameColumn] = local->rel_name;
   }
   c.ui.print(format_table({"类别", "列表文件", "修改时间", "大小", "访问次数", "云端"}, rows));
+  return Outcome::done();
 }
 
-void sites(ConsoleContext& c, const CommandLine&) {
+Outcome sites(ConsoleContext& c, const CommandLine&) {
   c.app.show_sites();
   c.ui.print(format_table({"站点", "端口", "状态", "入口", "访问", "启用"}, c.ui.site_rows()));
+  return Outcome::done();
 }
 
 }  // namespace
@@ -58,11 +62,11 @@ void sites(ConsoleContext& c, const CommandLine&) {
 std::vector<ConsoleCommand> service_commands() {
   return {
       {"status", "status", "服务状态、本机地址与云端状态", status},
-      {"start", "start [端口]", "以该端口（默认当前端口）重新启动列表服务和站点", start},
-      {"stop", "stop", "停止列表服务和所有站点", [](ConsoleContext& c, const CommandLine&) { c.app.on_stop_button(); }},
       {"lists", "lists", "显示列表文件", lists},
       {"sites", "sites", "显示网页站点", sites},
   };
 }
+
+std::vector<OwnForm> service_forms() { return {{CommandId::Start, start}}; }
 
 }  // namespace qlws

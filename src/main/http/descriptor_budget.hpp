@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <mutex>
 
-namespace qlws {
+#include "main/http/service_id.hpp"  // ServiceKind: which part of the budget a server draws on
 
-// Which part of the budget a server draws on.
-enum class ServiceKind { List, Site };
+namespace qlws {
 
 class DescriptorBudget {
  public:

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/names/forward_slashes.hpp"
 #include "common/paths.hpp"
 #include "common/text/ascii.hpp"
 #include "main/http/mime_types.hpp"
@@ -68,11 +69,7 @@ bool relative_real_name(const fs::path& real_root, const fs::path& real_file, st
     return false;
   }
   name = path_to_utf8(fs::path(file_name.substr(root_name.size() + 1)));
-  if constexpr (fs::path::preferred_separator == '\\') {
-    for (char& c : name) {
-      if (c == '\\') c = '/';
-    }
-  }
+  if constexpr (fs::path::preferred_separator == '\\') name = with_forward_slashes(name);
   return true;
 }
 

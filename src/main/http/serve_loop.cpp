@@ -15,7 +15,7 @@ namespace {
 class ServiceResponder final : public RequestResponder {
  public:
   explicit ServiceResponder(const ServingContext& context)
-      : context_(context), batch_(std::make_shared<TrafficBatch>(context.label)) {
+      : context_(context), label_(context.service.label()), batch_(std::make_shared<TrafficBatch>(context.service)) {
     options_.memory = &memory_;
     options_.private_dirs = context_.private_dirs;
     options_.budget = &context_.server->descriptor_budget();
@@ -25,7 +25,7 @@ class ServiceResponder final : public RequestResponder {
 
   HttpAnswer answer(const IncomingRequest& request) override {
     HttpAnswer answer = answer_request({request.method, request.target, request.client}, context_.root,
-                                       context_.label, options_, trace_);
+                                       label_, options_, trace_);
     std::optional<std::string_view> visit;
     if (trace_.visited) visit = trace_.visit_path;
     report(batch_->add(trace_.log_level, trace_.log_text, visit));
@@ -34,7 +34,7 @@ class ServiceResponder final : public RequestResponder {
 
   void server_error(std::string text) override {
     // Through the batch too, so that it stays in order with the request lines.
-    report(batch_->add(LogLevel::Warning, "[" + context_.label + "] HTTP 错误：" + text, std::nullopt));
+    report(batch_->add(LogLevel::Warning, "[" + label_ + "] HTTP 错误：" + text, std::nullopt));
   }
 
  private:
@@ -47,6 +47,7 @@ class ServiceResponder final : public RequestResponder {
   }
 
   const ServingContext& context_;
+  const std::string label_;  // how its log lines name the service
   const std::shared_ptr<TrafficBatch> batch_;
   HandlerMemory memory_;
   HandlerOptions options_;
@@ -60,7 +61,7 @@ void serve_loop(ServingContext context) {
     ServiceResponder responder(context);
     context.server->run(responder);
   }
-  context.events.send(ServiceStopped{context.label, context.serial});
+  context.events.send(ServiceStopped{context.service, context.serial});
 }
 
 }  // namespace qlws

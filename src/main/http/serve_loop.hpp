@@ -18,7 +18,7 @@
 namespace qlws {
 
 struct ServingContext {
-  std::string label;  // "列表" or "网页:{site}"
+  ServiceId service;
   std::filesystem::path root;
   std::uint16_t port = 0;
   std::uint64_t serial = 0;

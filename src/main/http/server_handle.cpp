@@ -63,11 +63,11 @@ ServerHandle::~ServerHandle() {
   if (running()) stop_service(*this);
 }
 
-Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
+Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui,
                                    const std::vector<std::filesystem::path>& private_dirs, const BindPause& pause) {
   ServerOptions options;
-  options.kind = label == kListLabel ? ServiceKind::List : ServiceKind::Site;
+  options.kind = service.kind;
   auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), pause, options);
   if (!server) return fail(std::move(server.error()));
 
@@ -79,13 +79,13 @@ Result<ServerHandle> start_serving(std::string label, std::filesystem::path root
   handle.serial = next_serial.fetch_add(1);
   // Queued before the thread exists, so that it is there when the start
   // returns: an exit right after a start still shows the started line.
-  events.send(ServiceStarted{label, handle.port, handle.serial});
-  ServingContext context{std::move(label), std::move(root), handle.port, handle.serial,
+  events.send(ServiceStarted{service, handle.port, handle.serial});
+  ServingContext context{std::move(service), std::move(root), handle.port, handle.serial,
                          handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui),
                          real_names_of(private_dirs)};
   try {
     handle.thread = std::thread([context = std::move(context)]() mutable {
-      set_current_thread_name("http-" + context.label);
+      set_current_thread_name("http-" + context.service.label());
       serve_loop(std::move(context));
     });
   } catch (const std::system_error& e) {

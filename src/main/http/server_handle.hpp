@@ -55,14 +55,14 @@ struct ServerHandle {
 };
 
 // Binds "0.0.0.0:{port}" (bind_with_retry) and starts the serving thread
-// "http-{label}" on `root`. Port 0 takes a free port; the handle and the
+// "http-{label}" on `root` for `service`. Port 0 takes a free port; the handle and the
 // Started event carry the port actually bound. The Started event is queued
 // before this returns. `wake_ui` is called on the serving thread when the
-// traffic waiting for the UI thread fills a batch. The list service (label
-// "列表") draws on its own part of the descriptor budget; files directly in
+// traffic waiting for the UI thread fills a batch. The list service draws
+// on its own part of the descriptor budget; files directly in
 // `private_dirs` (the program's folder, the token key's) are never served.
 // `pause` is bind_with_retry's.
-Result<ServerHandle> start_serving(std::string label, std::filesystem::path root, std::uint16_t port,
+Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui = {},
                                    const std::vector<std::filesystem::path>& private_dirs = {},
                                    const BindPause& pause = default_bind_pause);

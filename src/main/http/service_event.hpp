@@ -8,24 +8,21 @@
 #include <variant>
 
 #include "common/channel.hpp"
+#include "main/http/service_id.hpp"
 #include "main/http/traffic_batch.hpp"
 #include "main/log/log_level.hpp"
 
 namespace qlws {
 
-// Label of the list service; a site's label is kSiteLabelPrefix + its name.
-inline constexpr const char* kListLabel = "列表";
-inline constexpr const char* kSiteLabelPrefix = "网页:";
-
-// `serial` tells two runs of a service under the same label apart: a site
-// stopped and started again on another port gets a new one.
+// `serial` tells two runs of one service apart: a site stopped and started
+// again on another port gets a new one.
 struct ServiceStarted {
-  std::string label;
+  ServiceId service;
   std::uint16_t port = 0;
   std::uint64_t serial = 0;
 };
 struct ServiceStopped {
-  std::string label;
+  ServiceId service;
   std::uint64_t serial = 0;
 };
 // A line for the log. The serving threads' lines are traffic; a warning that
@@ -37,7 +34,7 @@ struct ServiceLogLine {
 };
 // A file was answered with 200: its path relative to the root, "/"-separated.
 struct ServiceVisit {
-  std::string label;
+  ServiceId service;
   std::string path;
 };
 // The request lines and visits of a serving thread come in batches: this

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/http/service_id.hpp"
 #include "main/log/left_out_note.hpp"
 #include "main/log/log_level.hpp"
 
@@ -42,13 +43,13 @@ namespace qlws {
 
 class TrafficBatch {
  public:
-  explicit TrafficBatch(std::string label) : label_(std::move(label)) {}
+  explicit TrafficBatch(ServiceId service) : service_(std::move(service)) {}
   ~TrafficBatch();
   TrafficBatch(const TrafficBatch&) = delete;
   TrafficBatch& operator=(const TrafficBatch&) = delete;
 
-  // The service's label ("列表" or "网页:{site}"), the label of every visit.
-  const std::string& label() const { return label_; }
+  // The service whose requests these are, the service of every visit.
+  const ServiceId& service() const { return service_; }
 
   // Records, or bytes, after which the UI thread is asked to take the batch
   // now. About a thousand requests: some 100 KB, and a few milliseconds of a
@@ -119,7 +120,7 @@ class TrafficBatch {
   // Bytes listed in all batches, not yet taken.
   inline static std::atomic<std::size_t> all_waiting_{0};
 
-  const std::string label_;
+  const ServiceId service_;
   mutable std::mutex mutex_;
   Records filling_;  // under the mutex
   // The UI thread's buffer, lent out while its records are handed on.

@@ -182,6 +182,7 @@ void ActivityLog::append(LogLevel level, std::string_view text, LogSource source
   const std::string& stamp = time_stamp();
   const Rgb colour = source == LogSource::Traffic ? traffic_line_colour(level, text) : line_colour(level, text);
   LogRun run{{}, colour, false, level, source};
+  if (level == LogLevel::Warning && source == LogSource::Program) ++program_warnings_;
   std::string& line = run.text;
   line.reserve(stamp.size() + kWarningPrefix.size() + text.size() + 5);
   line += '[';

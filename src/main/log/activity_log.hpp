@@ -99,6 +99,8 @@ class ActivityLog {
   std::vector<LogRun> runs() const;
   std::size_t length() const { return length_; }
   std::size_t entry_count() const { return entries_.size(); }
+  // Warnings of the program's own appended so far (not the services' traffic).
+  std::size_t program_warnings() const { return program_warnings_; }
 
  private:
   // A line of the log; most are one run, the welcome line has several.
@@ -118,6 +120,7 @@ class ActivityLog {
   mutable std::uint64_t stamp_second_ = 0;
   mutable std::string stamp_;
   std::size_t max_entries_;
+  std::size_t program_warnings_ = 0;
   LogView* view_ = nullptr;
   std::deque<Entry> entries_;
   bool has_welcome_ = false;

@@ -1,9 +1,14 @@
 #include "main/update/background_update_check.hpp"
 
+#include "platform/thread_name.hpp"
+
 namespace qlws {
 
 BackgroundUpdateCheck::BackgroundUpdateCheck(const BackgroundUpdateChecker& check) {
-  call_.start([check, cancel = cancel_] { return check(*cancel); });
+  call_.start([check, cancel = cancel_] {
+    set_current_thread_name("update-check");
+    return check(*cancel);
+  });
 }
 
 BackgroundUpdateCheck::~BackgroundUpdateCheck() {

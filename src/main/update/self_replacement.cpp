@@ -6,6 +6,7 @@
 #include "common/text/whitespace.hpp"
 #include "common/product.hpp"
 #include "platform/http_url.hpp"
+#include "platform/thread_name.hpp"
 
 namespace qlws {
 
@@ -116,6 +117,7 @@ std::string download(UpdateEnvironment& env, const std::string& url,
   DownloadRun run{env.platform, file, progress, nullptr, 0, {}, {}};
   HttpResult<int> result = 0;
   std::jthread worker([&] {
+    set_current_thread_name("update-download");
     result = env.platform.download(
         request, [&](const HttpAnswerHead& head) { return run.on_head(head); },
         [&](std::string_view chunk) { return run.on_chunk(chunk); });

@@ -76,7 +76,7 @@ void MainWindow::on_list_right_click(int item) {
   // The row is taken now: a tick while the menu is open may rebuild the view.
   const std::optional<ListRow> target = app_->list_row_at(*row);
   const auto chosen = menus_.show(window_, target ? list_menu_for(*target) : PopupMenu::List);
-  if (chosen && app_) app_->run_menu_item(*chosen, target ? MenuTarget{*target} : MenuTarget{});
+  if (chosen && app_) (void)app_->run_command(*chosen, target ? MenuTarget{*target} : MenuTarget{});
 }
 
 void MainWindow::on_site_right_click(int item) {
@@ -86,7 +86,7 @@ void MainWindow::on_site_right_click(int item) {
   select_row(view, *row);
   const std::optional<std::string> site = app_->site_at(*row);
   const auto chosen = menus_.show(window_, PopupMenu::Site);
-  if (chosen && app_) app_->run_menu_item(*chosen, site ? MenuTarget{*site} : MenuTarget{});
+  if (chosen && app_) (void)app_->run_command(*chosen, site ? MenuTarget{*site} : MenuTarget{});
 }
 
 void MainWindow::on_list_double_click(int item) {
@@ -110,7 +110,7 @@ void MainWindow::on_tray_event(UINT event) {
     app_->show_main_window();
   } else if (event == WM_CONTEXTMENU) {
     if (const auto chosen = menus_.show(window_, PopupMenu::Tray); chosen && app_) {
-      app_->run_menu_item(*chosen, std::monostate{});
+      (void)app_->run_command(*chosen, std::monostate{});
     }
   }
 }

@@ -27,7 +27,7 @@ class DialogWindow {
   static WNDPROC procedure_address();
 
  private:
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   HWND window_ = nullptr;
 };
 

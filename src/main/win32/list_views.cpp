@@ -90,7 +90,7 @@ void select_row(HWND view, std::size_t row) {
   SendMessageW(view, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-UINT menu_command_id(MenuItem item) { return kFirstMenuCommand + static_cast<UINT>(item); }
+UINT menu_command_id(CommandId item) { return kFirstMenuCommand + static_cast<UINT>(item); }
 
 PopupMenus::~PopupMenus() {
   for (HMENU& menu : menus_) {
@@ -105,7 +105,7 @@ bool PopupMenus::create() {
     if (!menu) return false;
     menus_[static_cast<int>(kind)] = menu;
     for (const MenuEntry& entry : menu_entries(kind)) {
-      if (!AppendMenuW(menu, MF_STRING, menu_command_id(entry.item), wide(entry.text).c_str())) return false;
+      if (!AppendMenuW(menu, MF_STRING, menu_command_id(entry.id), wide(entry.text).c_str())) return false;
     }
   }
   return true;
@@ -113,7 +113,7 @@ bool PopupMenus::create() {
 
 HMENU PopupMenus::handle(PopupMenu menu) const { return menus_[static_cast<int>(menu)]; }
 
-std::optional<MenuItem> PopupMenus::show(HWND owner, PopupMenu menu) const {
+std::optional<CommandId> PopupMenus::show(HWND owner, PopupMenu menu) const {
   POINT at{};
   GetCursorPos(&at);
   // The menu closes properly when the operator clicks elsewhere only if its
@@ -124,7 +124,7 @@ std::optional<MenuItem> PopupMenus::show(HWND owner, PopupMenu menu) const {
       TrackPopupMenu(handle(menu), TPM_LEFTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
   PostMessageW(owner, WM_NULL, 0, 0);
   for (const MenuEntry& entry : menu_entries(menu)) {
-    if (menu_command_id(entry.item) == chosen) return entry.item;
+    if (menu_command_id(entry.id) == chosen) return entry.id;
   }
   return std::nullopt;
 }

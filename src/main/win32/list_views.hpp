@@ -25,7 +25,7 @@ std::size_t row_count(HWND view);
 std::optional<std::size_t> selected_row(HWND view);
 void select_row(HWND view, std::size_t row);
 
-// The popup menus, made once; their item ids stand for MenuItem values.
+// The popup menus, made once; their item ids stand for CommandId values.
 class PopupMenus {
  public:
   PopupMenus() = default;
@@ -36,7 +36,7 @@ class PopupMenus {
   [[nodiscard]] bool create();
   // Shows `menu` at the mouse pointer and returns the chosen item, if any.
   // The caller has captured what the item acts on before.
-  std::optional<MenuItem> show(HWND owner, PopupMenu menu) const;
+  std::optional<CommandId> show(HWND owner, PopupMenu menu) const;
   HMENU handle(PopupMenu menu) const;
 
  private:
@@ -44,6 +44,6 @@ class PopupMenus {
 };
 
 // The command id of a menu item (distinct from every control id).
-UINT menu_command_id(MenuItem item);
+UINT menu_command_id(CommandId item);
 
 }  // namespace qlws::win

@@ -33,7 +33,7 @@ Status last_error(std::string_view what) {
 // its parent, the main window; this one asks for what a single-line box
 // does, and Tab, Enter and Esc go to the dialog manager. Line breaks and
 // tabs typed or pasted into it are dropped.
-LRESULT CALLBACK port_box_procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+LRESULT port_box_message(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_GETDLGCODE) {
     return DefSubclassProc(box, message, wparam, lparam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
   }
@@ -53,6 +53,16 @@ LRESULT CALLBACK port_box_procedure(HWND box, UINT message, WPARAM wparam, LPARA
     return 0;
   }
   return DefSubclassProc(box, message, wparam, lparam);
+}
+
+LRESULT CALLBACK port_box_procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                    DWORD_PTR) noexcept {
+  try {
+    return port_box_message(box, message, wparam, lparam);
+  } catch (...) {
+    // Nothing may unwind through the system's code (a paste too large to copy).
+    return DefSubclassProc(box, message, wparam, lparam);
+  }
 }
 
 HFONT font_for(FontRole role) {
@@ -190,7 +200,7 @@ bool MainWindow::on_colour_static(HDC dc, HWND label, LRESULT& brush) const {
 // released button reliably, so the panel's own messages are watched. The
 // message carries where the button was released.
 LRESULT CALLBACK MainWindow::log_panel_procedure(HWND panel, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                                 DWORD_PTR self) {
+                                                 DWORD_PTR self) noexcept {
   if (message == WM_LBUTTONUP) {
     auto* window = reinterpret_cast<MainWindow*>(self);
     try {
@@ -202,7 +212,7 @@ LRESULT CALLBACK MainWindow::log_panel_procedure(HWND panel, UINT message, WPARA
   return DefSubclassProc(panel, message, wparam, lparam);
 }
 
-LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

@@ -62,9 +62,9 @@ class MainWindow {
   void set_label_colour(ControlId label, COLORREF colour);
 
  private:
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   static LRESULT CALLBACK log_panel_procedure(HWND panel, UINT message, WPARAM wparam, LPARAM lparam,
-                                              UINT_PTR id, DWORD_PTR self);
+                                              UINT_PTR id, DWORD_PTR self) noexcept;
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   bool on_colour_static(HDC dc, HWND label, LRESULT& brush) const;
 

@@ -65,7 +65,7 @@ void show_state(HWND dialog, ProgressSession& s) {
   }
 }
 
-HRESULT CALLBACK on_progress_event(HWND dialog, UINT event, WPARAM, LPARAM, LONG_PTR data) {
+HRESULT progress_event(HWND dialog, UINT event, LONG_PTR data) {
   auto& s = *reinterpret_cast<ProgressSession*>(data);
   // TDF_CALLBACK_TIMER: TDN_TIMER about five times a second.
   switch (event) {
@@ -89,6 +89,14 @@ HRESULT CALLBACK on_progress_event(HWND dialog, UINT event, WPARAM, LPARAM, LONG
       return s.closing ? S_OK : S_FALSE;
     default:
       return S_OK;
+  }
+}
+
+HRESULT CALLBACK on_progress_event(HWND dialog, UINT event, WPARAM, LPARAM, LONG_PTR data) noexcept {
+  try {
+    return progress_event(dialog, event, data);
+  } catch (...) {
+    return S_OK;  // nothing may unwind through the system's code
   }
 }
 

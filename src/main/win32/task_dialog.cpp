@@ -22,9 +22,13 @@ PCWSTR icon_of(DialogIcon icon) {
   return TD_INFORMATION_ICON;
 }
 
-HRESULT CALLBACK on_task_dialog_event(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR) {
-  if (event == TDN_CREATED) ModalScope::push(window);
-  if (event == TDN_DESTROYED) ModalScope::pop(window);
+HRESULT CALLBACK on_task_dialog_event(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR) noexcept {
+  try {
+    if (event == TDN_CREATED) ModalScope::push(window);
+    if (event == TDN_DESTROYED) ModalScope::pop(window);
+  } catch (...) {
+    // Nothing may unwind through the system's code.
+  }
   return S_OK;
 }
 

@@ -64,7 +64,7 @@ TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest
   auto stop = std::make_shared<std::atomic<bool>>(false);
   std::thread serving([&] {
     counted_thread = true;
-    serve_loop(ServingContext{"列表", root.path(), server->port(), 1, stop, server, channel.sender()});
+    serve_loop(ServingContext{ServiceId::list(), root.path(), server->port(), 1, stop, server, channel.sender()});
   });
 
   HttpClient client(server->port());

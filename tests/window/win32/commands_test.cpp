@@ -78,7 +78,7 @@ TEST_F(WindowTest, AWakeForTrafficTicksBeforeTheTimer) {
     return found == counts.end() ? std::uint64_t{0} : found->second;
   };
   const std::uint64_t before = visits();
-  app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+  app().log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
   std::thread([&ui = program.ui()] { ui.wake_for_traffic(); }).join();
   MSG message{};
   ASSERT_TRUE(PeekMessageW(&message, main(), win::kTickNowMessage, win::kTickNowMessage, PM_REMOVE));
@@ -156,8 +156,8 @@ TEST_F(WindowTest, VisitsLostAtTheOperatorsExitAreShownInANotice) {
   {
     SaveBlocker blocker(paths_.program_dir);
     ASSERT_EQ(blocker.failure(), "");
-    app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
-    app().run_menu_item(MenuItem::Exit, std::monostate{});  // "退出" from the tray menu
+    app().log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
+    app().run_command(CommandId::Exit, std::monostate{});  // "退出" from the tray menu
   }
   EXPECT_TRUE(answers.all_answered());
   EXPECT_NE(shown.find("保存访问计数失败："), std::string::npos) << shown;
@@ -172,7 +172,7 @@ TEST_F(WindowTest, TheEndOfTheSessionExitsAndSavesTheVisits) {
   steady_now_ = [] { return std::chrono::steady_clock::time_point{}; };  // the save interval never passes
   start();
   for (int i = 0; i < 2; ++i) {
-    app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"});
+    app().log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"});
     app().tick();
   }
   ASSERT_EQ(load_config(paths_.program_dir).visit_counts.at("a.txt"), 1u);  // the first went at once

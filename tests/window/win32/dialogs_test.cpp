@@ -100,7 +100,7 @@ TEST_F(DialogTest, ExitFromTheTrayWhileAConfirmationIsOpen) {
   start();
   DialogAnswers answers;
   answers.act(kTitle, [&](HWND dialog) {
-    app().run_menu_item(MenuItem::Exit, std::monostate{});  // "退出" from the tray menu
+    app().run_command(CommandId::Exit, std::monostate{});  // "退出" from the tray menu
     PostMessageW(dialog, TDM_CLICK_BUTTON, 6, 0);           // and then "是"
   });
   app().delete_list_file("a.txt");

@@ -204,7 +204,7 @@ TEST_F(UpdateWindowTest, ExitFromTheTrayDuringTheDownloadCancelsIt) {
     progress.finish();
   });
   DialogAnswers answers;
-  answers.act(kCheckTitle, [&](HWND) { app().run_menu_item(MenuItem::Exit, std::monostate{}); });
+  answers.act(kCheckTitle, [&](HWND) { app().run_command(CommandId::Exit, std::monostate{}); });
   port.show_progress(kDownloadDialog, progress);
   worker.join();
   EXPECT_TRUE(progress.cancel_requested());
@@ -222,7 +222,7 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   DialogAnswers answers;
   answers.press(kCheckTitle, kStart);
   answers.press("更新失败", kLater);
-  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app().run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_TRUE(answers.all_answered());
 
   EXPECT_FALSE(held_.list_service);
@@ -250,7 +250,7 @@ TEST_F(UpdateWindowTest, TrayCheckEndsTheProgramOnceTheNewOneRuns) {
   watch_start();
   DialogAnswers answers;
   answers.press(kCheckTitle, kStart);
-  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app().run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_TRUE(answers.all_answered());
   EXPECT_EQ(platform_.started, std::vector<std::filesystem::path>{exe_});
   EXPECT_FALSE(held_.list_service);
@@ -276,7 +276,7 @@ TEST_F(UpdateWindowTest, TrayHandOverEndsTheAppAsAnExitDoes) {
   });
   // A visit that reaches the queue after the last tick, while the download
   // is checked.
-  platform_.on_hold = [this] { app().log_sender().send(ServiceVisit{std::string(kListLabel), "a.txt"}); };
+  platform_.on_hold = [this] { app().log_sender().send(ServiceVisit{ServiceId::list(), "a.txt"}); };
   bool ended_at_start = false;
   std::uint64_t saved_at_start = 0;
   platform_.on_start = [&] {
@@ -286,7 +286,7 @@ TEST_F(UpdateWindowTest, TrayHandOverEndsTheAppAsAnExitDoes) {
   };
   DialogAnswers answers;
   answers.press(kCheckTitle, kStart);
-  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app().run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_TRUE(answers.all_answered());
   EXPECT_EQ(events_, std::vector<std::string>{"end"});
   // The new copy finds config.json with all of it, and this one has ended as by "退出".
@@ -305,7 +305,7 @@ TEST_F(UpdateWindowTest, TrayCheckUpToDateAnswersInADialogOwnedByTheWindow) {
     content = shows_text(dialog, "当前已是最新版本（V1.9）。") ? "shown" : "missing";
     PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
   });
-  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app().run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_TRUE(answers.all_answered());
   EXPECT_EQ(owner, main());
   EXPECT_EQ(content, "shown");
@@ -399,7 +399,7 @@ TEST_F(UpdateWindowTest, AnUnsignedBuildWithoutPublisherSaysOnceThatItDoesNotUpd
     says = shows_text(dialog, line);
     PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
   });
-  app().run_menu_item(MenuItem::CheckUpdate, std::monostate{});
+  app().run_command(CommandId::CheckUpdate, std::monostate{});
   EXPECT_TRUE(answers.all_answered());
   EXPECT_TRUE(says);
   EXPECT_TRUE(pump_until([&] { return count() == 2; })) << text(win::kLogPanel);

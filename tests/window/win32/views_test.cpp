@@ -25,7 +25,7 @@ TEST_F(WindowTest, ListViewShowsTheFilesAndTheirCounts) {
   EXPECT_EQ(cell_text(view, 1, 4), "41");
 
   // A visit changes that one cell on the next tick.
-  ServiceVisit visit{std::string(kListLabel), "南区\\二区.txt"};
+  ServiceVisit visit{ServiceId::list(), "南区\\二区.txt"};
   app().log_sender().send(visit);
   app().tick();
   EXPECT_EQ(cell_text(view, 1, 4), "42");

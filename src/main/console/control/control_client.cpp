@@ -1,6 +1,7 @@
 #include "main/console/control/control_client.hpp"
 
 #include "common/paths.hpp"
+#include "main/console/commands.hpp"
 #include "main/console/control/control_protocol.hpp"
 #include "main/console/instance_service.hpp"
 #include "main/console/program_options.hpp"
@@ -64,14 +65,9 @@ int print_answer(LocalConnection& connection, std::chrono::milliseconds first_an
 }  // namespace
 
 bool needs_password(const std::vector<std::string>& words) {
-  std::size_t count = 0;
-  bool login = false;
-  for (const auto& word : words) {
-    if (word == "--yes" || word == "-y") continue;
-    if (count++ == 0) login = word == "login";
-  }
+  const CommandLine command = command_from_words(words);
   // More than a user name is refused by the instance; no password is asked for then.
-  return login && count <= 2;
+  return command.name == "login" && command.args.size() <= 1;
 }
 
 int run_control_client(const std::filesystem::path& dir, const std::vector<std::string>& words,

@@ -72,7 +72,7 @@ Result<std::unique_ptr<ControlServer>> ControlServer::start(const std::filesyste
   if (!listener) return fail(listener.error());
   std::unique_ptr<ControlServer> server(
       new ControlServer(std::move(*listener), std::move(wake), std::move(log), std::move(allowed_user)));
-  server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
+  server->thread_ = std::jthread([raw = server.get()](std::stop_token stop) { raw->serve(std::move(stop)); });
   return server;
 }
 
@@ -84,7 +84,12 @@ ControlServer::ControlServer(std::unique_ptr<LocalListener> listener, std::funct
       allowed_user_(std::move(allowed_user)) {}
 
 ControlServer::~ControlServer() {
-  stopping_ = true;
+  {
+    // Under the lock: a connection's thread queues a request only while no
+    // stop has been asked for.
+    std::lock_guard lock(mutex_);
+    thread_.request_stop();
+  }
   {
     std::lock_guard lock(mutex_);
     for (auto& pending : waiting_) {
@@ -106,10 +111,10 @@ std::optional<PendingControl> ControlServer::next_request() {
   return pending;
 }
 
-void ControlServer::serve() {
+void ControlServer::serve(std::stop_token stop) {
   set_current_thread_name("ctl");
   bool failing = false;
-  while (!stopping_) {
+  while (!stop.stop_requested()) {
     auto connection = listener_->accept();
     if (!connection) {
       // The channel stays: once descriptors or memory are back, so is ctl.
@@ -125,11 +130,11 @@ void ControlServer::serve() {
       log_.send(ServiceLogLine{"控制通道已恢复", LogLevel::Info});
       failing = false;
     }
-    start_session(std::move(**connection));
+    start_session(std::move(**connection), stop);
   }
 }
 
-void ControlServer::start_session(LocalConnection connection) {
+void ControlServer::start_session(LocalConnection connection, std::stop_token stop) {
   std::erase_if(sessions_, [](Session& session) {
     if (!session.done->load()) return false;
     session.thread.join();
@@ -141,15 +146,16 @@ void ControlServer::start_session(LocalConnection connection) {
     return;
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, done, connection = std::make_shared<LocalConnection>(std::move(connection))]() mutable {
+  std::thread thread([this, done, stop = std::move(stop),
+                      connection = std::make_shared<LocalConnection>(std::move(connection))]() mutable {
     set_current_thread_name("ctl-session");
-    handle(std::move(*connection));
+    handle(std::move(*connection), stop);
     done->store(true);
   });
   sessions_.push_back({std::move(thread), std::move(done)});
 }
 
-void ControlServer::handle(LocalConnection connection) {
+void ControlServer::handle(LocalConnection connection, const std::stop_token& stop) {
   auto peer = connection.peer_user();
   if (!peer || (peer->id != allowed_user_ && !peer->administrator)) {
     const std::string who = peer ? "用户 " + peer->id + " " : "未知用户";
@@ -169,7 +175,7 @@ void ControlServer::handle(LocalConnection connection) {
   auto reply = std::make_shared<ControlReply>();
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) {
+    if (stop.stop_requested()) {
       reply->write("程序正在退出，命令没有执行。\n");
       reply->finish(kCtlConnectionFailed);
     } else {

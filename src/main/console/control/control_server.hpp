@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,19 +74,20 @@ class ControlServer {
 
   ControlServer(std::unique_ptr<LocalListener> listener, std::function<void()> wake, ServiceEventSender log,
                 std::string allowed_user);
-  void serve();
-  void start_session(LocalConnection connection);
-  void handle(LocalConnection connection);
+  void serve(std::stop_token stop);
+  void start_session(LocalConnection connection, std::stop_token stop);
+  void handle(LocalConnection connection, const std::stop_token& stop);
 
   std::unique_ptr<LocalListener> listener_;
   std::function<void()> wake_;
   ServiceEventSender log_;
   std::string allowed_user_;
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::deque<PendingControl> waiting_;
   std::vector<Session> sessions_;  // the accepting thread's alone until it ends
-  std::thread thread_;
+  // The accepting thread; a stop requested on it is the program's end, which
+  // the connections' threads see too.
+  std::jthread thread_;
 };
 
 }  // namespace qlws

@@ -20,33 +20,28 @@ constexpr auto kCloudWait = std::chrono::minutes(10);
 
 }  // namespace
 
-CommandLine command_from_words(const std::vector<std::string>& words) {
-  CommandLine command;
-  for (const std::string& word : words) {
-    if (word == "--yes" || word == "-y") command.yes = true;
-    else if (command.name.empty()) command.name = word;
-    else command.args.push_back(word);
-  }
-  return command;
-}
-
 CommandOutcome run_control_command(const PendingControl& pending, ConsoleCommands& commands, ConsoleUi& ui,
                                    App& app, const std::atomic<bool>& stop_requested) {
   ControlReply& reply = *pending.reply;
   ui.begin_capture([&reply](std::string_view text) { reply.write(text); }, pending.request.password);
+  const std::size_t job_failures = app.cloud_job_failures();
+  const std::size_t warnings = app.log().program_warnings();
   const CommandOutcome outcome = commands.run(command_from_words(pending.request.words));
   if (outcome != CommandOutcome::Quit) {
-    const bool cloud_job = app.state().cloud_status == CloudStatus::Busy;
+    const bool cloud_job = commands.last_outcome().started_job();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
       const auto waited = std::chrono::steady_clock::now() - start;
-      const bool settled = waited >= kSettleTime && !(cloud_job && app.state().cloud_status == CloudStatus::Busy);
+      const bool settled = waited >= kSettleTime && !(cloud_job && app.cloud_job_open());
       if (settled || waited >= kCloudWait || stop_requested.load()) break;
       std::this_thread::sleep_for(kSettleStep);
       app.tick();
     }
   }
-  const bool failed = outcome == CommandOutcome::Failed || ui.command_failed();
+  // The command failed, or the cloud job it set going, or the program warned
+  // of something of its own meanwhile (a token it could not protect, say).
+  const bool failed = outcome == CommandOutcome::Failed || app.cloud_job_failures() != job_failures ||
+                      app.log().program_warnings() != warnings;
   ui.end_capture();
   reply.finish(failed ? kCtlFailed : kExitOk);
   return outcome;

@@ -12,14 +12,11 @@
 
 namespace qlws {
 
-// The words of a request as one command ("--yes" among them answers its question).
-CommandLine command_from_words(const std::vector<std::string>& words);
-
 // Runs `pending` and finishes its reply with the command's exit status. After
 // the command itself the queues are drained a little longer, so that what it
 // set off reaches the answer: a service's start, and the result of a cloud
-// job it began (until the cloud is no longer busy). Returns the command's
-// outcome (Quit for "quit").
+// job it began (until every open job's result is applied). A failed job, or
+// a warning of the program's own meanwhile, fails the command. Returns the command's outcome (Quit for "quit").
 CommandOutcome run_control_command(const PendingControl& pending, ConsoleCommands& commands, ConsoleUi& ui,
                                    App& app, const std::atomic<bool>& stop_requested);
 
