@@ -207,7 +207,8 @@ TEST_F(ConsoleProgram, DirOptionServesThatDirectoryAndCtlReachesIt) {
   write_file(data / "列表目录/servers.txt", "server=2");
   auto child = ChildProcess::start(program, {{"--dir", path_to_utf8(data)}, {}, ChildInput::Null});
   ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
-  EXPECT_TRUE(child->wait_for_output(" ctl --dir " + path_to_utf8(data) + " <命令>", 10s)) << child->output();
+  const std::string shown = path_to_utf8(std::filesystem::absolute(data).lexically_normal());
+  EXPECT_TRUE(child->wait_for_output(" ctl --dir " + shown + " <命令>", 10s)) << child->output();
 
   const HttpResponse answer = http_get(port, "/servers.txt");
   EXPECT_EQ(answer.status, 200);
