@@ -201,7 +201,7 @@ TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
 TEST_F(ConsoleProgram, DirOptionServesThatDirectoryAndCtlReachesIt) {
   const std::uint16_t port = free_service_port();
   const auto program = install("");
-  const auto data = dir_ / "数据/服务";
+  const auto data = dir_ / "data/service";
   write_file(data / "config.json", "{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\", " +
                                        silent_address_services_member() + "}");
   write_file(data / "列表目录/servers.txt", "server=2");
