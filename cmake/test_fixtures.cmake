@@ -123,6 +123,16 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_test(NAME xvfb_stop COMMAND "${Python3_EXECUTABLE}" "${xvfb_script}" stop "${xvfb_dir}" "${wine_prefix}")
   set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 60)
   set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 60)
+  # The areas that start the window program (the real one or a test build of
+  # the same entry) never run at once: the program's single-instance mutex has
+  # one name for the whole Wine prefix, so a copy started by one area would
+  # find another area's copy running, show the hand-over notice or, restarted
+  # by its watchdog, end quietly.
+  foreach(area IN ITEMS console update window)
+    if(TEST ${area})
+      set_property(TEST ${area} APPEND PROPERTY RESOURCE_LOCK window_program_mutex)
+    endif()
+  endforeach()
   get_property(all_tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS all_tests)
     if(t MATCHES "^xvfb_")

@@ -102,7 +102,7 @@ TEST_F(UpdateFlowsTest, ASecondRequestWhileOneRunsSaysWhyInTheLog) {
   server.answer("/new.exe", package);
   UpdateInfo info;
   info.version = "1.9.1";
-  info.url = server.url("/new.exe");
+  info.url = test::https_address_of(server.port(), "/new.exe");
   result_ = UpdateAvailable{info};
   auto f = flows(true);
   ui_.during_dialog = [&] {
@@ -143,7 +143,7 @@ TEST_F(UpdateFlowsTest, ABuildThatCannotUpdateItselfOffersNothing) {
   result_ = available("1.9.1");
   auto at_start = flows(false);
   EXPECT_EQ(at_start.unavailable(), reason);
-  EXPECT_EQ(at_start.check_at_start(), UpdateOutcome::Declined);
+  EXPECT_EQ(at_start.offer(std::get<UpdateAvailable>(result_).info), UpdateOutcome::Declined);
   EXPECT_TRUE(ui_.dialogs.empty());
 
   auto on_request = flows(true);

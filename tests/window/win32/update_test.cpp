@@ -376,7 +376,8 @@ TEST_F(UpdateWindowTest, AnUnsignedBuildWithoutPublisherSaysOnceThatItDoesNotUpd
         return result_;
       },
       [this] { events_.push_back("end"); }, win::UpdateBuild{"1.9.0", "https://127.0.0.1:1/m", ""});
-  EXPECT_EQ(update_->at_start(), UpdateOutcome::Declined);
+  update_->remove_leftovers();
+  ASSERT_TRUE(update_->unavailable()) << "the program leaves the check at start out";
   EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
 
   check_update_ = [this](DialogPort& dialogs) { update_->on_request(dialogs); };
