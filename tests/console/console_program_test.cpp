@@ -204,14 +204,14 @@ TEST_F(ConsoleProgram, DirOptionServesThatDirectoryAndCtlReachesIt) {
   const auto data = dir_ / "data/service";
   write_file(data / "config.json", "{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\", " +
                                        silent_address_services_member() + "}");
-  write_file(data / "列表目录/servers.txt", "server=2");
+  write_file(data / path_from_utf8("列表目录/servers.txt"), "server=2");
   auto child = ChildProcess::start(program, {{"--dir", path_to_utf8(data)}, {}, ChildInput::Null});
   ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
   const std::string shown = path_to_utf8(std::filesystem::absolute(data).lexically_normal());
   EXPECT_TRUE(child->wait_for_output(" ctl --dir " + shown + " <命令>", 10s)) << child->output();
 
   const HttpResponse answer = http_get(port, "/servers.txt");
-  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.status, 200) << child->output();
   EXPECT_EQ(answer.body, "server=2");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "列表目录")) << "nothing made beside the executable";
 
