@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program_version.hpp"
+
 #ifndef QLWS_MAKER_HOST
 #define QLWS_MAKER_HOST "maker.invalid"
 #endif
@@ -19,7 +21,8 @@
 namespace qlws {
 
 inline constexpr std::string_view kProductTitle = "Quorlo列表/网站服务器";
-inline constexpr std::string_view kProgramVersion = "1.9.0";
+// The project version of CMakeLists.txt.
+inline constexpr std::string_view kProgramVersion = QLWS_PROGRAM_VERSION;
 // The product identifier sent in every User-Agent to the maker's services.
 inline constexpr std::string_view kUserAgentProduct = "Quorlo-ListWebServer";
 

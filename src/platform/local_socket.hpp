@@ -31,7 +31,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 // The process at the other end of a connection.
 struct PeerUser {
   std::string id;              // as current_user_id() names users
-  bool administrator = false;  // Windows: a member of the Administrators group (elevated)
+  bool administrator = false;  // Windows: a member of the Administrators group (elevated); Linux: root
 };
 
 class LocalConnection {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/paths.hpp"
+#include "common/product.hpp"
 #include "platform/process.hpp"
 #include "settings/app_config.hpp"
 #include "main/http/http_server.hpp"
@@ -153,7 +154,10 @@ TEST_F(ConsoleProgram, HelpAndVersionPrintAndExit) {
     int status;
   } cases[] = {
       {{"--help"}, "用法：", 0},
-      {{"--version"}, "Quorlo列表/网站服务器 1.9.0", 0},
+      {{"--version"}, "Quorlo列表/网站服务器 " + std::string(kProgramVersion), 0},
+      {{"--dir"}, "--dir 后面需要一个目录（--help 查看用法）", 2},
+      {{"--dir="}, "--dir 后面需要一个目录", 2},
+      {{"--dir", "其他目录", "status"}, "多余的参数：status", 2},
       {{"--bogus"}, "未知的参数：--bogus（--help 查看用法）", 2},
       {{"--version", "x"}, "多余的参数：x", 2},
       {{"ctl"}, "ctl 后面需要一条命令", 2},
@@ -190,6 +194,42 @@ TEST_F(ConsoleProgram, StdinFromTheNullDeviceIsNoTerminal) {
   EXPECT_EQ(child->output().find("[警告]"), std::string::npos) << child->output();
   child->kill();
   child->wait(15s);
+}
+
+// With --dir the program keeps its files in that directory (made when
+// missing) instead of beside the executable, and ctl reaches it there.
+TEST_F(ConsoleProgram, DirOptionServesThatDirectoryAndCtlReachesIt) {
+  const std::uint16_t port = free_service_port();
+  const auto program = install("");
+  const auto data = dir_ / "data/service";
+  write_file(data / "config.json", "{\"port\": " + std::to_string(port) + ", \"server_ip\": \"198.51.100.7\", " +
+                                       silent_address_services_member() + "}");
+  write_file(data / path_from_utf8("列表目录/servers.txt"), "server=2");
+  auto child = ChildProcess::start(program, {{"--dir", path_to_utf8(data)}, {}, ChildInput::Null});
+  ASSERT_TRUE(child->wait_for_output("（列表服务）", 20s)) << child->output();
+  const std::string shown = path_to_utf8(std::filesystem::absolute(data).lexically_normal());
+  EXPECT_TRUE(child->wait_for_output(" ctl --dir " + shown + " <命令>", 10s)) << child->output();
+
+  const HttpResponse answer = http_get(port, "/servers.txt");
+  EXPECT_EQ(answer.status, 200) << child->output();
+  EXPECT_EQ(answer.body, "server=2");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "列表目录")) << "nothing made beside the executable";
+
+  auto ctl = ChildProcess::start(program, {{"ctl", "--dir=" + path_to_utf8(data), "status"}, {}, ChildInput::Null});
+  EXPECT_EQ(ctl->wait(20s), 0) << ctl->output();
+  EXPECT_NE(ctl->output().find("列表服务：监听中（端口 " + std::to_string(port) + "）"), std::string::npos)
+      << ctl->output();
+  auto beside = ChildProcess::start(program, {{"ctl", "status"}, {}, ChildInput::Null});
+  EXPECT_EQ(beside->wait(20s), 3) << "no instance beside the executable: " << beside->output();
+
+#ifdef _WIN32
+  child->kill();
+  child->wait(15s);
+#else
+  child->request_stop();
+  EXPECT_EQ(child->wait(15s), 0) << child->output();
+  EXPECT_EQ(load_config(data).visit_counts.at("servers.txt"), 1u);
+#endif
 }
 
 TEST_F(ConsoleProgram, WithoutTerminalAListServiceThatCannotStartEndsTheProgram) {

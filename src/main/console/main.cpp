@@ -24,6 +24,7 @@
 #include "main/console/this_build.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
+#include "platform/os_error.hpp"
 #include "platform/process.hpp"
 
 namespace qlws {
@@ -36,7 +37,8 @@ constexpr std::size_t kKeptLogLines = 200;
 // The channel for "ctl", in the program directory; without it the program
 // runs on and says why.
 std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input,
-                                                    InstanceEdition edition) {
+                                                    const ServeSetup& setup) {
+  const InstanceEdition edition = setup.edition;
   const auto path = app.state().paths.program_dir / kControlSocketName;
   auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
   if (!server) {
@@ -44,14 +46,28 @@ std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_
     return nullptr;
   }
   const auto exe = executable_path();
-  const std::string program = exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server");
+  std::string program = exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server");
+  if (setup.dir) program += " ctl --dir " + path_to_utf8(app.state().paths.program_dir);
+  else program += " ctl";
   app.log().append(LogLevel::Progress,
                    edition == InstanceEdition::Service
                        ? "控制通道已开启：在“以管理员身份运行”的命令提示符中执行 " + program +
-                             " ctl <命令> 即可向本服务发送命令（ctl help 列出命令）"
+                             " <命令> 即可向本服务发送命令（ctl help 列出命令）"
                        : "控制通道已开启：以同一用户运行 " + program +
-                             " ctl <命令> 即可向本程序发送命令（ctl help 列出命令）");
+                             " <命令> 即可向本程序发送命令（ctl help 列出命令）");
   return std::move(*server);
+}
+
+// The directory given with --dir, made when missing and taken as an absolute
+// path; else the executable's directory.
+Result<std::filesystem::path> program_dir_of(const ServeSetup& setup) {
+  if (!setup.dir) return find_program_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(*setup.dir, ec);
+  if (ec) return fail(path_to_utf8(*setup.dir) + "：" + os_error_text(ec));
+  auto absolute = std::filesystem::absolute(*setup.dir, ec);
+  if (ec) return fail(path_to_utf8(*setup.dir) + "：" + os_error_text(ec));
+  return absolute.lexically_normal();
 }
 
 int serve(const ServeSetup& setup) {
@@ -60,7 +76,7 @@ int serve(const ServeSetup& setup) {
   // Every connection holds a descriptor: room for many, so that idle ones
   // cannot crowd out the launchers.
   raise_descriptor_limit();
-  auto program_dir = find_program_dir();
+  auto program_dir = program_dir_of(setup);
   if (!program_dir) {
     out << "程序启动失败：" << program_dir.error() << std::endl;
     return kExitStartFailed;
@@ -100,7 +116,7 @@ int serve(const ServeSetup& setup) {
     ui.flush();
     return kExitListServiceFailed;
   }
-  auto control = open_control_channel(app, input, setup.edition);
+  auto control = open_control_channel(app, input, setup);
   app.start_address_discovery(options.interactive);
   ui.flush();
   setup.manager.ready();
@@ -161,7 +177,9 @@ int run(int argc, char** argv) {
   switch (options.mode) {
     case ProgramMode::Serve: {
       const auto manager = systemd_manager_if_present();
-      return serve(ServeSetup{std::cout, *manager, InstanceEdition::Console});
+      std::optional<std::filesystem::path> dir;
+      if (options.dir) dir = path_from_utf8(*options.dir);
+      return serve(ServeSetup{std::cout, *manager, InstanceEdition::Console, dir});
     }
     case ProgramMode::Service:
       return run_service_command(options.service_action, serve, std::cout, std::cerr);

@@ -13,21 +13,28 @@ ProgramOptions wrong(std::string text) {
   return options;
 }
 
+// Takes "--dir 目录" or "--dir=目录" at args[i] into options.dir and moves i
+// past it; anything else is left alone. False when the directory is missing.
+bool take_dir_option(const std::vector<std::string>& args, std::size_t& i, ProgramOptions& options) {
+  if (i >= args.size() || !(args[i] == "--dir" || args[i].starts_with("--dir="))) return true;
+  if (args[i] == "--dir") {
+    if (++i == args.size() || args[i].empty()) return false;
+    options.dir = args[i];
+  } else {
+    options.dir = args[i].substr(6);
+    if (options.dir->empty()) return false;
+  }
+  ++i;
+  return true;
+}
+
 // ctl [--dir 目录] <命令> [参数...]: everything after the command's name
 // belongs to the command, "--dir" included.
 ProgramOptions control_options(const std::vector<std::string>& args) {
   ProgramOptions options;
   options.mode = ProgramMode::Control;
   std::size_t i = 1;
-  if (i < args.size() && (args[i] == "--dir" || args[i].starts_with("--dir="))) {
-    if (args[i] == "--dir") {
-      if (++i == args.size()) return wrong("--dir 后面需要一个目录");
-      options.dir = args[i];
-    } else {
-      options.dir = args[i].substr(6);
-    }
-    ++i;
-  }
+  if (!take_dir_option(args, i, options)) return wrong("--dir 后面需要一个目录");
   options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (options.words.empty()) return wrong("ctl 后面需要一条命令，例如：ctl status");
   return options;
@@ -62,6 +69,13 @@ ProgramOptions parse_program_options(const std::vector<std::string>& args) {
   if (first == "ctl") return control_options(args);
   if (first == "service") return service_options(args);
   ProgramOptions options;
+  std::size_t i = 0;
+  if (!take_dir_option(args, i, options)) return wrong("--dir 后面需要一个目录");
+  if (i > 0) {
+    // [--dir 目录]: serves that directory.
+    if (i < args.size()) return wrong("多余的参数：" + args[i]);
+    return options;
+  }
   if (first == "--help" || first == "-h") {
     options.mode = ProgramMode::Help;
   } else if (first == "--version" || first == "-V") {
@@ -78,8 +92,9 @@ std::string usage_text() {
          "（无界面版）\n"
          "\n"
          "用法：\n"
-         "  quorlo_list_web_server\n"
+         "  quorlo_list_web_server [--dir 目录]\n"
          "      启动列表服务、网页站点和云端同步；有终端时可在其中输入命令（help 列出命令）。\n"
+         "      --dir 指定程序目录（没有时创建）；默认：本可执行文件所在目录。\n"
          "  quorlo_list_web_server ctl [--dir 目录] <命令> [参数...]\n"
          "      把一条命令发给该目录中正在运行的本程序（默认：本可执行文件所在目录），\n"
          "      显示它的回答和它引起的日志。需要确认的命令加 --yes；login 的密码在提示后输入。\n"
@@ -88,7 +103,7 @@ std::string usage_text() {
          "      启动、停止或查看它；除 status 外需要以管理员身份运行。\n"
          "  quorlo_list_web_server --help | --version\n"
          "\n"
-         "程序使用可执行文件所在目录中的 列表目录、网页目录 和 config.json。\n"
+         "程序使用程序目录中的 列表目录、网页目录 和 config.json。\n"
          "\n"
          "退出状态：\n"
          "  程序：   0 正常结束；1 启动失败（程序目录或其中的文件夹）；2 参数有误；\n"

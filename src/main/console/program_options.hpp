@@ -37,7 +37,8 @@ enum class ServiceAction { Install, Uninstall, Start, Stop, Status, Run };
 struct ProgramOptions {
   ProgramMode mode = ProgramMode::Serve;
   std::string error;  // for Wrong: what is wrong, one line
-  // For Control: the instance's directory (--dir), and the command's words.
+  // For Serve and Control: the program directory (--dir; default: the
+  // executable's). For Control also the command's words.
   std::optional<std::string> dir;
   std::vector<std::string> words;
   // For Service: what to do.

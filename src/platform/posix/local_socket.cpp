@@ -131,7 +131,7 @@ Result<ucred> peer_credentials(int fd) {
 Result<PeerUser> LocalConnection::peer_user() const {
   auto credentials = peer_credentials(native_->fd);
   if (!credentials) return fail(credentials.error());
-  return PeerUser{std::to_string(credentials->uid), false};
+  return PeerUser{std::to_string(credentials->uid), credentials->uid == 0};
 }
 
 Result<std::uint32_t> LocalConnection::peer_process() const {

@@ -222,9 +222,16 @@ TEST_F(ControlSocket, ALongDirectoryPathStillWorks) {
   EXPECT_EQ(client({"status"}, deep).status, 0);
 }
 
-TEST_F(ControlSocket, AnotherUserIsRefused) {
-  start(current_user_id() + "0");  // the program's user is someone else
+// The program's user is someone else: the instance refuses the connection,
+// unless it comes from root, whom it trusts as Windows trusts an administrator.
+TEST_F(ControlSocket, AnotherUserIsRefusedButRootIsNot) {
+  start(current_user_id() + "0");
   const ClientRun run = client({"quit"});
+  if (geteuid() == 0) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(requests_.load(), 1) << "root's command reached the program";
+    return;
+  }
   EXPECT_EQ(run.status, kCtlConnectionFailed);
   EXPECT_NE(run.out.find("拒绝：只有运行本程序的用户"), std::string::npos) << run.out;
   EXPECT_EQ(requests_.load(), 0) << "the command never reached the program";

@@ -136,7 +136,7 @@ class CtlOtherUser : public CtlProgram {
   unsigned nobody_ = 0;
 };
 
-TEST_F(CtlOtherUser, IsRefusedEitherWay) {
+TEST_F(CtlOtherUser, OnlyTheSameUserOrRootForTheDirectorysOwner) {
   install();
   std::filesystem::create_directories(dir_ / "config-home");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
@@ -144,20 +144,26 @@ TEST_F(CtlOtherUser, IsRefusedEitherWay) {
   }
   ASSERT_EQ(chown(dir_.path().c_str(), nobody_, nobody_), 0);
 
-  // The instance runs as nobody; root's ctl does not send to another user's socket.
+  // The instance runs as nobody in nobody's directory, as a packaged
+  // service runs in its state directory: root's ctl reaches it, and so does
+  // nobody's own.
   start_instance(nobody_);
   const CtlRun as_root = ctl({"status"});
-  EXPECT_EQ(as_root.status, 4) << as_root.output;
-  EXPECT_TRUE(has(as_root, "控制通道的另一端属于用户 " + std::to_string(nobody_))) << as_root.output;
-  EXPECT_FALSE(has(as_root, "列表服务："));
-
-  // nobody's own command goes through.
+  EXPECT_EQ(as_root.status, 0) << as_root.output;
+  EXPECT_TRUE(has(as_root, "列表服务：监听中")) << as_root.output;
   EXPECT_EQ(ctl({"status"}, "", nobody_).status, 0);
+
+  // In a directory of root's, a socket of nobody's is a stranger's: root's
+  // ctl sends nothing to it.
+  ASSERT_EQ(chown(dir_.path().c_str(), 0, 0), 0);
+  const CtlRun stranger = ctl({"status"});
+  EXPECT_EQ(stranger.status, 4) << stranger.output;
+  EXPECT_TRUE(has(stranger, "控制通道的另一端属于用户 " + std::to_string(nobody_))) << stranger.output;
+  EXPECT_FALSE(has(stranger, "列表服务："));
   instance_->request_stop();
   EXPECT_EQ(instance_->wait(20s), 0);
 
   // The instance runs as root; nobody cannot even open the socket.
-  ASSERT_EQ(chown(dir_.path().c_str(), 0, 0), 0);
   start_instance();
   const CtlRun as_nobody = ctl({"status"}, "", nobody_);
   EXPECT_EQ(as_nobody.status, 4) << as_nobody.output;

@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -37,20 +36,6 @@ struct Running {
   DWORD pid = 0;
   HWND window = nullptr;
 };
-
-// The text of another process's window (the system carries WM_GETTEXT across).
-std::string text_of(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, 2000, &copied)) {
-    return {};
-  }
-  text.resize(std::min<std::size_t>(copied, length));
-  return win::narrow(text);
-}
 
 class KeepAlive : public ::testing::Test {
  protected:
@@ -118,7 +103,7 @@ class KeepAlive : public ::testing::Test {
 
   // The activity log of the program's window.
   std::string log_of(const Running& running) const {
-    return text_of(child_of_class(running.window, L"RICHEDIT50W"));
+    return text_across(child_of_class(running.window, L"RICHEDIT50W"));
   }
   bool log_shows(const Running& running, const std::string& line) const {
     return wait_until([&] { return log_of(running).find(line) != std::string::npos; }, 20s);

@@ -12,18 +12,20 @@ namespace qlws {
 namespace {
 
 // Whether the other end is the program of this directory as this user may
-// trust it with a command (and a password): a process of this user, or the
-// service the service manager runs for the directory. An error says why not.
+// trust it with a command (and a password): a process of this user, the
+// service the service manager runs for the directory, or, for root on Linux,
+// a process of the directory's owner. An error says why not.
 Status check_server(const LocalConnection& connection, const std::filesystem::path& dir) {
   auto user = connection.peer_user();
   if (user && user->id == current_user_id()) return {};
+  if (user && superuser_trusts_directory_owner(dir, user->id)) return {};
   auto process = connection.peer_process();
   if (process) {
     if (auto service = running_service_process(dir); service && *service == *process) return {};
   }
   const std::string owner = user ? "用户 " + user->id : "无法确认的用户（" + user.error() + "）";
   return fail("控制通道的另一端属于" + owner + "，既不是当前用户（" + current_user_id() +
-              "），也不是本目录的服务：命令没有发送。请以运行本程序的用户执行 ctl。");
+              "），也不是本目录的服务或所有者：命令没有发送。请以运行本程序的用户执行 ctl。");
 }
 
 // Prints the answer's lines as they arrive; the status at its end. The first

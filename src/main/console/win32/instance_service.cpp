@@ -12,6 +12,8 @@ std::optional<std::uint32_t> running_service_process(const std::filesystem::path
   return status->process_id;
 }
 
+bool superuser_trusts_directory_owner(const std::filesystem::path&, std::string_view) { return false; }
+
 std::string_view ctl_access_text() {
   return "只有运行本程序的用户和管理员可以发送命令；向服务发送命令，请在“以管理员身份运行”的命令提示符中执行 ctl";
 }
