@@ -55,7 +55,7 @@ TEST(CommandTable, EachCommandOnceAndEveryMenuItemFitsItsRows) {
     }
   }
   // The ids run from the first to the last without a gap.
-  EXPECT_EQ(ids.size(), static_cast<std::size_t>(CommandId::Sync) + 1);
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(CommandId::Count));
 }
 
 TEST(CommandTable, TargetsOfTheirKindOnly) {

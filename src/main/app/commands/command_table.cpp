@@ -66,7 +66,7 @@ using T = CommandTarget;
 using P = PopupMenu;
 using C = ConsoleForm;
 
-const std::array kCommands = {
+constexpr std::array kCommands = {
     CommandSpec{CommandId::ShowMainWindow, T::None, MenuPlace{P::Tray, "显示主窗口"}, {}, show_main_window},
     CommandSpec{CommandId::CheckUpdate, T::None, MenuPlace{P::Tray, "检查更新"}, {}, on_app<&App::check_for_update>},
     CommandSpec{CommandId::Exit, T::None, MenuPlace{P::Tray, "退出"}, {}, exit_program},
@@ -134,6 +134,15 @@ bool fits(CommandTarget kind, const MenuTarget& target) {
   }
   return false;
 }
+
+// Every id has its entry: a new id without one does not build.
+constexpr bool every_id_has_an_entry() {
+  for (std::size_t id = 0; id < static_cast<std::size_t>(CommandId::Count); ++id) {
+    if (std::ranges::find(kCommands, static_cast<CommandId>(id), &CommandSpec::id) == kCommands.end()) return false;
+  }
+  return kCommands.size() == static_cast<std::size_t>(CommandId::Count);
+}
+static_assert(every_id_has_an_entry(), "a command id without its entry in kCommands");
 
 std::span<const CommandSpec> command_table() { return kCommands; }
 

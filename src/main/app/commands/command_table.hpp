@@ -48,6 +48,9 @@ enum class CommandId {
   Login,
   Logout,
   Sync,
+  // Not a command: how many there are. The table has an entry for each id
+  // before it, which its build checks.
+  Count,
 };
 
 enum class PopupMenu { Tray, List, CloudList, Site };
@@ -92,7 +95,7 @@ struct CommandSpec {
 
 // Every command, in the order of the menus and of the console's help.
 std::span<const CommandSpec> command_table();
-// The entry of `id`; every id has one (the table's test walks them).
+// The entry of `id`; every id before Count has one.
 const CommandSpec* find_command(CommandId id);
 
 }  // namespace qlws
