@@ -12,7 +12,8 @@
 // last tick (a flood of requests), it shows the newest of them after one
 // line that says how many were left out. Only request lines are left out:
 // the program's own lines (a site that failed, a sync result) always show.
-// The log model keeps them all; the window stays responsive whatever the load.
+// The visit counters count them all; the window stays responsive whatever
+// the load.
 #pragma once
 
 #include <windows.h>

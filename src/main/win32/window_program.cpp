@@ -2,6 +2,7 @@
 
 #include "common/product.hpp"
 #include "main/update/update_info.hpp"
+#include "main/win32/log_panel.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"
 #include "platform/autostart.hpp"
@@ -62,6 +63,9 @@ void handle_message(MSG& message) {
 AppOptions window_program_options() {
   AppOptions options;
   options.autostart = AutostartPort{[] { return autostart_enabled(); }, [](bool on) { return set_autostart(on); }};
+  // The model keeps what the panel can show again, no more: nothing reads
+  // older lines back.
+  options.log_entries = LogPanel::kMaxLines;
   return options;
 }
 

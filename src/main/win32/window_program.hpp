@@ -48,8 +48,8 @@ int run_message_loop();
 // translated and dispatched.
 void handle_message(MSG& message);
 
-// The window program's AppOptions: public address discovery, the Run-key
-// autostart.
+// The window program's AppOptions: the Run-key autostart, a log model as
+// long as the log panel.
 AppOptions window_program_options();
 
 }  // namespace qlws::win
