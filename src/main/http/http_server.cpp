@@ -65,9 +65,9 @@ std::optional<ServerCreateError> ServerCore::listen(const tcp::endpoint& endpoin
 
 void ServerCore::run(RequestResponder& responder) {
   {
-    std::lock_guard lock(run_mutex_);
-    if (stop_requested_) return;
-    running_ = true;
+    const auto state = run_state_.lock();
+    if (state->stop_requested) return;
+    state->running = true;
   }
   responder_ = &responder;
   hold_broken_pipe_signals_on_this_thread();
@@ -84,10 +84,10 @@ void ServerCore::run(RequestResponder& responder) {
 }
 
 void ServerCore::stop() {
-  std::lock_guard lock(run_mutex_);
-  if (stop_requested_) return;
-  stop_requested_ = true;
-  if (!running_) {
+  const auto state = run_state_.lock();
+  if (state->stop_requested) return;
+  state->stop_requested = true;
+  if (!state->running) {
     // No loop runs the server: nothing but the listener is open.
     close_all();
     return;

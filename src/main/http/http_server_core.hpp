@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +21,7 @@
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include "common/guarded.hpp"
 #include "main/http/http_limits.hpp"
 #include "main/http/http_server.hpp"
 #include "common/product.hpp"
@@ -183,10 +183,13 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   const std::size_t max_connections_;  // 0: the budget alone
   bool copy_file_bodies_ = false;
   const std::string server_name_ = user_agent();
-  // Whether run() began, and whether stop() was called (under the mutex).
-  std::mutex run_mutex_;
-  bool running_ = false;
-  bool stop_requested_ = false;
+  // Whether run() began, and whether stop() was called: stop() comes from
+  // another thread.
+  struct RunState {
+    bool running = false;
+    bool stop_requested = false;
+  };
+  Guarded<RunState> run_state_;
 
   // Serving thread state.
   RequestResponder* responder_ = nullptr;

@@ -2,7 +2,7 @@
 
 namespace qlws {
 
-TrafficBatch::~TrafficBatch() { all_waiting_ -= filling_.bytes(); }
+TrafficBatch::~TrafficBatch() { all_waiting_ -= waiting_bytes(); }
 
 bool TrafficBatch::Records::fits(std::size_t size) const {
   const std::size_t cost = sizeof(Record) + size;
@@ -40,15 +40,15 @@ void TrafficBatch::Records::add_visit(std::string_view path) {
 
 TrafficBatch::Added TrafficBatch::add(std::optional<LogLevel> level, std::string_view line,
                                       std::optional<std::string_view> visit) {
-  std::lock_guard lock(mutex_);
-  const std::size_t records_before = filling_.list.size();
-  const std::size_t bytes_before = filling_.bytes();
-  const bool empty_before = records_before == 0 && !filling_.overflowing();
-  if (level) filling_.add_line(*level, line);
-  if (visit) filling_.add_visit(*visit);
-  const std::size_t records_after = filling_.list.size();
-  const std::size_t bytes_after = filling_.bytes();
-  if (empty_before && (records_after > 0 || filling_.overflowing())) return Added::first;
+  const auto filling = filling_.lock();
+  const std::size_t records_before = filling->list.size();
+  const std::size_t bytes_before = filling->bytes();
+  const bool empty_before = records_before == 0 && !filling->overflowing();
+  if (level) filling->add_line(*level, line);
+  if (visit) filling->add_visit(*visit);
+  const std::size_t records_after = filling->list.size();
+  const std::size_t bytes_after = filling->bytes();
+  if (empty_before && (records_after > 0 || filling->overflowing())) return Added::first;
   if ((records_before < kWakeRecords && records_after >= kWakeRecords) ||
       (bytes_before < kWakeBytes && bytes_after >= kWakeBytes)) {
     return Added::full;
@@ -57,13 +57,11 @@ TrafficBatch::Added TrafficBatch::add(std::optional<LogLevel> level, std::string
 }
 
 std::size_t TrafficBatch::waiting() const {
-  std::lock_guard lock(mutex_);
-  return filling_.list.size();
+  return filling_.with([](const Records& filling) { return filling.list.size(); });
 }
 
 std::size_t TrafficBatch::waiting_bytes() const {
-  std::lock_guard lock(mutex_);
-  return filling_.bytes();
+  return filling_.with([](const Records& filling) { return filling.bytes(); });
 }
 
 }  // namespace qlws

@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/guarded.hpp"
 #include "main/http/service_id.hpp"
 #include "main/log/left_out_note.hpp"
 #include "main/log/log_level.hpp"
@@ -121,8 +121,7 @@ class TrafficBatch {
   inline static std::atomic<std::size_t> all_waiting_{0};
 
   const ServiceId service_;
-  mutable std::mutex mutex_;
-  Records filling_;  // under the mutex
+  Guarded<Records> filling_;
   // The UI thread's buffer, lent out while its records are handed on.
   Records spare_;
 };
@@ -131,10 +130,7 @@ template <class OnLine, class OnVisit>
 void TrafficBatch::take(OnLine&& on_line, OnVisit&& on_visit) {
   Records taken = std::move(spare_);
   taken.clear();
-  {
-    std::lock_guard lock(mutex_);
-    std::swap(taken, filling_);
-  }
+  filling_.with([&taken](Records& filling) { std::swap(taken, filling); });
   all_waiting_ -= taken.bytes();
   const std::string_view text = taken.text;
   for (const Record& record : taken.list) {
