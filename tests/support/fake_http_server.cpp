@@ -127,7 +127,7 @@ class Session : public std::enable_shared_from_this<Session> {
       for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
       auto block = std::make_shared<std::string>(r.body.empty() ? std::string("x") : r.body);
       while (block->size() < 64 * 1024) *block += *block;
-      write_endless(std::make_shared<std::string>(head + "\r\n"), block);
+      write_endless(std::make_shared<std::string>(head + "\r\n"), block, FakeResponse::kEndlessBytes);
       return;
     }
     if (r.cut_after) {
@@ -155,15 +155,16 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
-  // Writes `bytes`, then `block` again and again until a write fails.
-  void write_endless(std::shared_ptr<std::string> bytes, std::shared_ptr<std::string> block) {
+  // Writes `bytes`, then `block` again and again until a write fails or
+  // `left` bytes are written.
+  void write_endless(std::shared_ptr<std::string> bytes, std::shared_ptr<std::string> block, std::size_t left) {
     asio::async_write(socket_, asio::buffer(*bytes),
-                      [self = shared_from_this(), bytes, block](beast::error_code ec, std::size_t) {
-                        if (ec) {
+                      [self = shared_from_this(), bytes, block, left](beast::error_code ec, std::size_t sent) {
+                        if (ec || sent >= left) {
                           self->close();
                           return;
                         }
-                        self->write_endless(block, block);
+                        self->write_endless(block, block, left - sent);
                       });
   }
 

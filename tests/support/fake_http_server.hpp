@@ -34,8 +34,12 @@ struct FakeResponse {
   // Announce the whole body but send only this many bytes of it, then close.
   std::optional<std::size_t> cut_after;
   // Send the body over and over without announcing a length, until the
-  // client goes away (an answer without end).
+  // client goes away (an answer without end, to any client that stops at a
+  // limit). The server gives up after kEndlessBytes all the same, so that a
+  // client that reads on to the end (Wine's WinHTTP may drain what is left
+  // when a request is closed) ends the test instead of hanging it.
   bool endless = false;
+  static constexpr std::size_t kEndlessBytes = 32 * 1024 * 1024;
 };
 
 // A loopback port that was free a moment ago and has no listener: a
