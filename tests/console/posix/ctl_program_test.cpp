@@ -9,10 +9,10 @@
 
 #include "common/paths.hpp"
 #include "settings/app_config.hpp"
-#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_cloud_service.hpp"
 #include "support/http_client.hpp"
+#include "support/installed_program.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,20 +30,12 @@ class CtlProgram : public ::testing::Test {
  protected:
   // Installs the program with `config` (port and address filled in) and one list file.
   void install(AppConfig config = {}) {
-    const auto source = console_test_build();
-    program_ = dir_.path() / source.filename();
-    std::filesystem::copy_file(source, program_);
     config.port = port_;
-    config.server_ip = "198.51.100.7";
-    config.address_services = {std::string(kSilentAddressService)};
-    ASSERT_TRUE(save_config(config, dir_.path()));
+    program_ = install_program(console_test_build(), dir_.path(), std::move(config));
     write_file(dir_ / "列表目录/南区/一区.txt", "[一区]\n");
   }
 
-  ChildProcess::Environment environment() const {
-    // The token key under the test's directory.
-    return {{"XDG_CONFIG_HOME", path_to_utf8(dir_.path() / "config-home")}};
-  }
+  ChildProcess::Environment environment() const { return token_key_under(dir_.path()); }
 
   void start_instance(std::optional<unsigned> user = std::nullopt) {
     instance_ = ChildProcess::start(program_, {{}, environment(), ChildInput::Null, user});

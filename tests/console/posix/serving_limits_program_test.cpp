@@ -14,9 +14,9 @@
 
 #include "common/paths.hpp"
 #include "settings/app_config.hpp"
-#include "support/address_services.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
+#include "support/installed_program.hpp"
 #include "support/service_ports.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,19 +46,12 @@ std::uint64_t resident_bytes(unsigned long pid) {
 class ServingLimits : public ::testing::Test {
  protected:
   void install(AppConfig config) {
-    const auto source = program_under_test();
-    program_ = dir_.path() / source.filename();
-    std::filesystem::copy_file(source, program_);
     config.port = port_;
-    config.server_ip = "198.51.100.7";
-    config.address_services = {std::string(kSilentAddressService)};
-    ASSERT_TRUE(save_config(config, dir_.path()));
+    program_ = install_program(program_under_test(), dir_.path(), std::move(config));
     write_file(dir_ / "列表目录/servers.txt", "server=1");
   }
 
-  ChildProcess::Environment environment() const {
-    return {{"XDG_CONFIG_HOME", path_to_utf8(dir_.path() / "config-home")}};
-  }
+  ChildProcess::Environment environment() const { return token_key_under(dir_.path()); }
 
   TempDir dir_;
   std::uint16_t port_ = free_service_port();

@@ -10,7 +10,7 @@
 
 #include "main/http/http_server.hpp"
 #include "settings/app_config.hpp"
-#include "support/address_services.hpp"
+#include "support/installed_program.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -68,16 +68,10 @@ class NotifySocket {
 class SystemdNotify : public ::testing::Test {
  protected:
   std::filesystem::path install(std::uint16_t port) {
-    const auto source = program_under_test();
-    const auto target = dir_.path() / source.filename();
-    std::filesystem::copy_file(source, target);
     AppConfig config;
     config.port = port;
-    config.server_ip = "198.51.100.7";
-    config.address_services = {std::string(kSilentAddressService)};
-    EXPECT_TRUE(save_config(config, dir_.path()));
     write_file(dir_ / "列表目录/servers.txt", "server=1");
-    return target;
+    return install_program(program_under_test(), dir_.path(), std::move(config));
   }
 
   ChildProcess::Options under_systemd(std::string watchdog_usec) const {

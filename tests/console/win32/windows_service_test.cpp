@@ -13,7 +13,7 @@
 #include "common/product.hpp"
 #include "main/app/instance_guard.hpp"
 #include "settings/app_config.hpp"
-#include "support/address_services.hpp"
+#include "support/installed_program.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -33,13 +33,9 @@ struct Outcome {
 class WindowsService : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = dir_.path() / program_under_test().filename();
-    std::filesystem::copy_file(program_under_test(), program_);
     AppConfig config;
     config.port = port_;
-    config.server_ip = "198.51.100.7";
-    config.address_services = {std::string(kSilentAddressService)};
-    ASSERT_TRUE(save_config(config, dir_.path()));
+    program_ = install_program(program_under_test(), dir_.path(), std::move(config));
     write_file(dir_ / "列表目录/servers.txt", "127.0.0.1:7000\n");
   }
 

@@ -88,6 +88,15 @@ class KeepAlive : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Starts the program as a logon with the box set would (its Run value
+  // written) and waits until it serves under its watchdog.
+  std::optional<Running> start_watched() {
+    run_value_.emplace(exe_);
+    started_.reset(start_program(exe_));
+    if (!started_) return std::nullopt;
+    return wait_for_serving();
+  }
+
   // Waits for a program other than `old` that serves the list file and is
   // watched (two processes: it and its watchdog).
   std::optional<Running> wait_for_serving(DWORD old = 0, std::chrono::milliseconds limit = 60s) const {
@@ -142,13 +151,12 @@ class KeepAlive : public ::testing::Test {
   std::uint16_t port_ = free_service_port();
   FakeHttpServer address_;
   std::filesystem::path manifest_;
+  std::optional<RunValue> run_value_;
+  Process started_{nullptr, &CloseHandle};
 };
 
 TEST_F(KeepAlive, AProgramEndedWithoutItsExitComesBackAndSaysHow) {
-  RunValue run_value(exe_);
-  Process started(start_program(exe_), &CloseHandle);
-  ASSERT_NE(started, nullptr);
-  auto first = wait_for_serving();
+  auto first = start_watched();
   ASSERT_TRUE(first);
 
   // Killed with a crash's status.
@@ -192,10 +200,7 @@ TEST_F(KeepAlive, AProgramEndedWithoutItsExitComesBackAndSaysHow) {
 }
 
 TEST_F(KeepAlive, TheBoxEndsAndStartsTheWatchdog) {
-  RunValue run_value(exe_);
-  Process started(start_program(exe_), &CloseHandle);
-  ASSERT_NE(started, nullptr);
-  auto running = wait_for_serving();
+  auto running = start_watched();
   ASSERT_TRUE(running);
   HWND box = GetDlgItem(running->window, win::kAutostartBox);
   ASSERT_NE(box, nullptr);
@@ -215,10 +220,7 @@ TEST_F(KeepAlive, TheBoxEndsAndStartsTheWatchdog) {
 }
 
 TEST_F(KeepAlive, ACrashLoopStopsAtTheLimitAndTheNextStartSaysWhy) {
-  RunValue run_value(exe_);
-  Process started(start_program(exe_), &CloseHandle);
-  ASSERT_NE(started, nullptr);
-  auto running = wait_for_serving();
+  auto running = start_watched();
   ASSERT_TRUE(running);
   // The build allows three restarts within ten minutes.
   for (int restart = 1; restart <= 3; ++restart) {
@@ -248,10 +250,7 @@ TEST_F(KeepAlive, ACrashLoopStopsAtTheLimitAndTheNextStartSaysWhy) {
 }
 
 TEST_F(KeepAlive, AWindowThatStopsAnsweringIsEndedAndStartedAgain) {
-  RunValue run_value(exe_);
-  Process started(start_program(exe_), &CloseHandle);
-  ASSERT_NE(started, nullptr);
-  auto running = wait_for_serving();
+  auto running = start_watched();
   ASSERT_TRUE(running);
   const DWORD window_thread = GetWindowThreadProcessId(running->window, nullptr);
   HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, window_thread);

@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "common/product.hpp"
-#include "support/address_services.hpp"
+#include "support/installed_program.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
 #include "window/win32/window_fixture.hpp"
@@ -27,14 +27,10 @@ std::filesystem::path window_program() { return path_from_utf8(QLWS_WINDOW_PROGR
 // manifest could not be had.)
 TEST(WindowProgram, WithoutNetworkItServesAtOnceAsksNothingHandsOverToASecondStartAndExits) {
   TempDir dir;
-  const std::filesystem::path exe = dir / "quorlo_list_web_server.exe";
-  std::filesystem::copy_file(window_program(), exe);
   write_file(dir / "列表目录/servers.txt", "127.0.0.1:7000\n");
   AppConfig config;
   config.port = free_service_port();
-  config.server_ip = "198.51.100.7";
-  config.address_services = {std::string(kSilentAddressService)};
-  ASSERT_TRUE(save_config(config, dir.path()));
+  const std::filesystem::path exe = install_program(window_program(), dir.path(), config);
 
   auto first = ChildProcess::start(exe);
   HttpResponse response;
