@@ -138,7 +138,7 @@ TEST_F(CloudCommand, ConfirmedDeletionTakesTheRowItWasGivenEvenIfTheViewChanges)
     for (const auto& list : cloud_.lists()) c.remote_cache.push_back(item_of(list));
   }));
   app.refresh_list_view();
-  ASSERT_EQ(app.state().list_rows.size(), 2u);
+  ASSERT_EQ(app.list_view().size(), 2u);
   // While the question is open a tick rebuilds the rows, in another order.
   ui_.during_dialog = [&] {
     ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
@@ -147,7 +147,7 @@ TEST_F(CloudCommand, ConfirmedDeletionTakesTheRowItWasGivenEvenIfTheViewChanges)
     app.refresh_list_view();
   };
   ui_.answers.push_back(FakeUi::Button{kYesId});
-  app.delete_cloud_list(std::get<CloudOnlyRow>(app.state().list_rows[0]).item);
+  app.delete_cloud_list(std::get<CloudOnlyRow>(*app.list_view().row_at(0)).item);
   EXPECT_EQ(last_cloud_status(), "云端同步中");
   ASSERT_TRUE(tick_until_line("已同步删除云端副列表"));
   EXPECT_EQ(ui_.line_texts(), Strings{"已同步删除云端副列表：旧列表.txt"});

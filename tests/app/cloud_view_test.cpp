@@ -48,8 +48,8 @@ TEST_F(CloudListView, LoggedOutShowsLocalRowsOnly) {
     EXPECT_EQ(row[5], "未登录");
   }
   EXPECT_EQ(ui_.list_rows[1][4], "4");
-  ASSERT_EQ(app.state().list_rows.size(), 2u);
-  for (const ListRow& row : app.state().list_rows) EXPECT_TRUE(std::holds_alternative<LocalListRow>(row));
+  ASSERT_EQ(app.list_view().size(), 2u);
+  for (const ListRowFacts& row : app.list_view().facts()) EXPECT_TRUE(std::holds_alternative<LocalListRow>(row.row));
 }
 
 TEST_F(CloudListView, LoggedInShowsCloudStateAndCloudOnlyRows) {
@@ -71,10 +71,10 @@ TEST_F(CloudListView, LoggedInShowsCloudStateAndCloudOnlyRows) {
   EXPECT_EQ(rows[3][2], "2023-11-15 06:13:20");
   EXPECT_EQ(rows[3][0], "云端");
 
-  const auto& cache = app.state().list_rows;
+  const auto& cache = app.list_view().facts();
   ASSERT_EQ(cache.size(), 6u);
-  EXPECT_EQ(std::get<LocalListRow>(cache[1]).rel_name, "南区/二区.txt");
-  EXPECT_EQ(std::get<CloudOnlyRow>(cache[2]).item, kOnlyInCloud);
+  EXPECT_EQ(std::get<LocalListRow>(cache[1].row).rel_name, "南区/二区.txt");
+  EXPECT_EQ(std::get<CloudOnlyRow>(cache[2].row).item, kOnlyInCloud);
 }
 
 }  // namespace

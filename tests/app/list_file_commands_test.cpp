@@ -39,8 +39,8 @@ class ListFileCommands : public AppFixture {
 
   std::vector<std::string> local_rows() const {
     std::vector<std::string> names;
-    for (const auto& row : app_->state().list_rows) {
-      if (const auto* local = std::get_if<LocalListRow>(&row)) names.push_back(local->rel_name);
+    for (const auto& row : app_->list_view().facts()) {
+      if (const auto* local = std::get_if<LocalListRow>(&row.row)) names.push_back(local->rel_name);
     }
     return names;
   }

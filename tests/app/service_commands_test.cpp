@@ -163,7 +163,7 @@ TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
   write_file(list_file("南区/b.txt"), "b");
   app.start_list_service();
   app.refresh_list_view();
-  ASSERT_EQ(app.state().list_rows.size(), 2u);
+  ASSERT_EQ(app.list_view().size(), 2u);
 
   EXPECT_EQ(http_get(config.port, "/%E5%8D%97%E5%8C%BA%5Cb.txt").status, 200);  // a backslash
   EXPECT_EQ(http_get(config.port, "/南区/b.txt?x=1").status, 200);
@@ -175,8 +175,8 @@ TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
   EXPECT_EQ(stored_config().visit_counts, (std::map<std::string, std::uint64_t>{{"南区/b.txt", 2}}));
   // The row of 南区/b.txt (ordered by its folder's name, after a.txt's own stem).
   std::size_t row = 0;
-  for (; row < app.state().list_rows.size(); ++row) {
-    if (std::get<LocalListRow>(app.state().list_rows[row]).rel_name == "南区/b.txt") break;
+  for (; row < app.list_view().size(); ++row) {
+    if (std::get<LocalListRow>(*app.list_view().row_at(row)).rel_name == "南区/b.txt") break;
   }
   EXPECT_EQ(ui_.list_rows.at(row)[4], "2");
   EXPECT_TRUE(has_line_like("[警告] [列表] 127.0.0.1:", " 请求 /missing.txt（/missing.txt），返回 404"));

@@ -68,14 +68,11 @@ std::optional<LoginInput> FakeUi::ask_login(std::string_view username) {
   return answer ? answer->answer : std::nullopt;
 }
 
-void FakeUi::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
-  cells.emplace_back('l', row, column, std::string(text));
-  if (row < list_rows.size() && column < kViewColumns) list_rows[row][column] = text;
-}
-
-void FakeUi::set_site_cell(std::size_t row, std::size_t column, std::string_view text) {
-  cells.emplace_back('s', row, column, std::string(text));
-  if (row < site_rows.size() && column < kViewColumns) site_rows[row][column] = text;
+void FakeUi::set_cell(ViewMode view, std::size_t row, std::size_t column, std::string_view text) {
+  const bool lists = view == ViewMode::Lists;
+  cells.emplace_back(lists ? 'l' : 's', row, column, std::string(text));
+  auto& rows = lists ? list_rows : site_rows;
+  if (row < rows.size() && column < rows[row].size()) rows[row][column] = text;
 }
 
 void FakeUi::open_in_editor(const std::filesystem::path& file) { edited.push_back(path_to_utf8(file)); }

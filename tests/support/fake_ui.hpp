@@ -75,10 +75,10 @@ class FakeUi : public Ui {
                                       std::string_view initial) override;
   std::optional<LoginInput> ask_login(std::string_view username) override;
   void show_view(ViewMode mode) override { views.push_back(mode); }
-  void set_list_rows(const std::vector<RowCells>& rows) override { list_rows = rows; }
-  void set_site_rows(const std::vector<RowCells>& rows) override { site_rows = rows; }
-  void set_list_cell(std::size_t row, std::size_t column, std::string_view text) override;
-  void set_site_cell(std::size_t row, std::size_t column, std::string_view text) override;
+  void set_rows(ViewMode view, const std::vector<RowCells>& rows) override {
+    (view == ViewMode::Lists ? list_rows : site_rows) = rows;
+  }
+  void set_cell(ViewMode view, std::size_t row, std::size_t column, std::string_view text) override;
   void set_service_state(bool listening) override { service_states.push_back(listening); }
   void set_cloud_status(std::string_view text, Rgb colour) override {
     cloud_statuses.emplace_back(std::string(text), colour);

@@ -20,6 +20,8 @@
 #include "main/app/commands/outcome.hpp"
 #include "main/app/menus.hpp"
 #include "main/app/ui.hpp"
+#include "main/app/views/list_view.hpp"
+#include "main/app/views/site_view.hpp"
 #include "main/log/activity_log.hpp"
 #include "main/sites/port_allocation.hpp"
 #include "main/update/background_update_check.hpp"
@@ -256,6 +258,10 @@ class App {
   // Thread-safe: a warning from any thread, shown on the next tick.
   ServiceEventSender log_sender() const { return state_.service_events.sender(); }
 
+  // The two views' models as they stand.
+  const ListViewModel& list_view() const { return list_view_; }
+  const SiteViewModel& site_view() const { return site_view_; }
+
   ActivityLog& log() { return log_; }
   const AppState& state() const { return state_; }
 
@@ -342,9 +348,8 @@ class App {
 
   Ui& ui_;
   ExitAwareDialogs dialogs_{*this};
-  // Rows whose visit cell changed in this tick (list row → its count).
-  std::map<std::size_t, std::uint64_t> visited_list_rows_;
-  std::set<std::size_t> visited_site_rows_;
+  ListViewModel list_view_;
+  SiteViewModel site_view_;
   bool visits_unsaved_ = false;  // counted since the working copy was last saved
   std::uint64_t unsaved_visits_ = 0;  // how many
   bool visit_save_failing_ = false;   // told, and no save has worked since

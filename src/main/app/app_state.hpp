@@ -12,6 +12,7 @@
 #include "cloud/cloud_event.hpp"
 #include "common/channel.hpp"
 #include "main/app/ui.hpp"
+#include "main/app/views/list_view.hpp"
 #include "settings/app_config.hpp"
 #include "main/http/server_handle.hpp"
 #include "main/http/service_event.hpp"
@@ -23,15 +24,6 @@ struct AppPaths {
   std::filesystem::path list_dir;  // 列表目录
   std::filesystem::path web_dir;   // 网页目录
 };
-
-// A row of the list view: a local list file, or a list that exists only in the cloud.
-struct LocalListRow {
-  std::string rel_name;
-};
-struct CloudOnlyRow {
-  RemoteListItem item;
-};
-using ListRow = std::variant<LocalListRow, CloudOnlyRow>;
 
 // The four states of the cloud status label.
 enum class CloudStatus { Idle = 0, Busy = 1, Failed = 2, Succeeded = 3 };
@@ -53,8 +45,6 @@ struct AppState {
   bool sync_all_again = false;      // a sync_all was asked for meanwhile
 
   ViewMode view_mode = ViewMode::Lists;
-  std::vector<ListRow> list_rows;
-  std::vector<std::string> site_rows;  // site names, row by row
 
   bool exiting = false;
 };

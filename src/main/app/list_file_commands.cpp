@@ -17,13 +17,6 @@ namespace qlws {
 
 namespace {
 
-bool has_local_row(const AppState& state, const std::string& rel_name) {
-  return std::ranges::any_of(state.list_rows, [&](const ListRow& row) {
-    const auto* local = std::get_if<LocalListRow>(&row);
-    return local && local->rel_name == rel_name;
-  });
-}
-
 Outcome no_local_row(const std::string& rel_name) {
   return Outcome::failed("列表视图中没有“" + rel_name + "”");
 }
@@ -51,7 +44,7 @@ std::string delete_question(const std::string& rel_name, bool with_cloud_copy) {
 }  // namespace
 
 Outcome App::copy_local_address(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   // An address the list service would answer with another file, or not at all.
   if (!is_servable_rel_name(rel_name) || !list_visit_key(rel_name)) {
     return logged_failure(log_, "列表服务无法提供 " + rel_name + "（文件名不合法），没有本地地址");
@@ -62,7 +55,7 @@ Outcome App::copy_local_address(std::string rel_name) {
 }
 
 Outcome App::delete_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   // The map as the cloud workers left it in the file, not the working copy.
   const bool with_cloud_copy =
       logged_in() && load_config(state_.paths.program_dir).cloud_map.contains(rel_name);
@@ -84,7 +77,7 @@ Outcome App::delete_list_file(std::string rel_name) {
 }
 
 Outcome App::edit_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   auto path = resolve_list_path(state_.paths.list_dir, rel_name);
   if (!path) return Outcome::failed(path.error());
   ui_.open_in_editor(*path);
@@ -93,7 +86,7 @@ Outcome App::edit_list_file(std::string rel_name) {
 }
 
 Outcome App::rename_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   auto typed = dialogs_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
   if (!typed) return Outcome::declined();
   auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
@@ -118,7 +111,7 @@ Outcome App::rename_list_file(std::string rel_name) {
 }
 
 Outcome App::duplicate_list_file(std::string rel_name) {
-  if (!has_local_row(state_, rel_name)) return no_local_row(rel_name);
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   auto copy = qlws::duplicate_list_file(state_.paths.list_dir, rel_name);
   if (!copy) return logged_failure(log_, "复制失败：" + copy.error());
   log_.append(LogLevel::Info, "已复制到列表目录：" + *copy);

@@ -15,10 +15,6 @@ namespace qlws {
 
 namespace {
 
-bool has_site_row(const AppState& state, const std::string& name) {
-  return std::ranges::find(state.site_rows, name) != state.site_rows.end();
-}
-
 Outcome no_site_row(const std::string& name) { return Outcome::failed("站点视图中没有「" + name + "」"); }
 
 std::string site_text(const std::string& name) { return "站点「" + name + "」"; }
@@ -50,7 +46,7 @@ Outcome App::new_site() {
 }
 
 Outcome App::set_site_port_command(std::string name) {
-  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!site_view_.find(name)) return no_site_row(name);
   const SiteConfig* before = find_site(state_.config, name);
   const std::string current = before ? std::to_string(before->port) : std::string();
   auto typed = dialogs_.ask_text("设置端口", "请输入端口号（9588–9999）：", current);
@@ -74,7 +70,7 @@ Outcome App::set_site_port_command(std::string name) {
 }
 
 Outcome App::toggle_site(std::string name) {
-  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!site_view_.find(name)) return no_site_row(name);
   const SiteConfig* site = find_site(state_.config, name);
   const bool enable = site ? !site->enabled : false;
   if (auto set = set_site_enabled(state_.config, name, enable); !set) {
@@ -94,7 +90,7 @@ Outcome App::toggle_site(std::string name) {
 }
 
 Outcome App::delete_site_command(std::string name) {
-  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!site_view_.find(name)) return no_site_row(name);
   if (!confirm(dialogs_, "确定删除站点「" + name + "」吗？\n\n将删除站点目录及配置，删除后无法恢复。")) {
     return Outcome::declined();
   }
@@ -111,7 +107,7 @@ Outcome App::delete_site_command(std::string name) {
 }
 
 Outcome App::open_site_folder(std::string name) {
-  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!site_view_.find(name)) return no_site_row(name);
   const std::filesystem::path folder = state_.paths.web_dir / path_from_utf8(name);
   ui_.open_in_explorer(folder);
   log_.append(LogLevel::Progress, "已打开站点目录：" + path_to_utf8(folder));
@@ -119,7 +115,7 @@ Outcome App::open_site_folder(std::string name) {
 }
 
 Outcome App::copy_site_address(std::string name) {
-  if (!has_site_row(state_, name)) return no_site_row(name);
+  if (!site_view_.find(name)) return no_site_row(name);
   const SiteConfig* site = find_site(state_.config, name);
   const std::string address =
       "http://" + state_.host_address + ":" + std::to_string(site ? site->port : 0);

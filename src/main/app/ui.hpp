@@ -6,7 +6,6 @@
 // the app state across a Ui call.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/app/views/view_columns.hpp"
 #include "main/log/activity_log.hpp"
 
 namespace qlws {
@@ -43,11 +43,6 @@ struct LoginInput {
   std::string password;  // as typed
 };
 
-enum class ViewMode { Lists, Sites };
-
-inline constexpr std::size_t kViewColumns = 6;
-using RowCells = std::array<std::string, kViewColumns>;
-
 // The dialogs alone. Start-up asks some questions before the main window
 // exists (a second instance's notice, the server address, an update offer);
 // they need this much of a front end and no more.
@@ -69,10 +64,10 @@ class Ui : public DialogPort, public LogView {
 
   // Views.
   virtual void show_view(ViewMode mode) = 0;
-  virtual void set_list_rows(const std::vector<RowCells>& rows) = 0;
-  virtual void set_site_rows(const std::vector<RowCells>& rows) = 0;
-  virtual void set_list_cell(std::size_t row, std::size_t column, std::string_view text) = 0;
-  virtual void set_site_cell(std::size_t row, std::size_t column, std::string_view text) = 0;
+  // Every row of a view, its cells in the order of the view's columns
+  // (view_columns.hpp), and one cell of a row shown.
+  virtual void set_rows(ViewMode view, const std::vector<RowCells>& rows) = 0;
+  virtual void set_cell(ViewMode view, std::size_t row, std::size_t column, std::string_view text) = 0;
   virtual void set_service_state(bool listening) = 0;
   virtual void set_cloud_status(std::string_view text, Rgb colour) = 0;
   virtual void set_login_button(std::string_view text) = 0;

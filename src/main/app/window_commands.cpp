@@ -101,13 +101,11 @@ bool App::exit_program(ExitCause cause) {
 }
 
 std::optional<ListRow> App::list_row_at(std::size_t index) const {
-  if (index >= state_.list_rows.size()) return std::nullopt;
-  return state_.list_rows[index];
+  return list_view_.row_at(index);
 }
 
 std::optional<std::string> App::site_at(std::size_t index) const {
-  if (index >= state_.site_rows.size()) return std::nullopt;
-  return state_.site_rows[index];
+  return site_view_.site_at(index);
 }
 
 void App::on_list_double_click(ListRow row) {

@@ -240,14 +240,6 @@ std::optional<LoginInput> ConsoleUi::login_from_request(std::string_view usernam
   return input;
 }
 
-void ConsoleUi::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
-  if (row < list_rows_.size() && column < kViewColumns) list_rows_[row][column] = text;
-}
-
-void ConsoleUi::set_site_cell(std::size_t row, std::size_t column, std::string_view text) {
-  if (row < site_rows_.size() && column < kViewColumns) site_rows_[row][column] = text;
-}
-
 void ConsoleUi::copy_to_clipboard(std::string_view text) {
   if (!try_copy_to_clipboard(text)) print(std::string(text));
 }

@@ -56,8 +56,6 @@ class ConsoleUi final : public Ui {
   // reading thread keeps off the terminal meanwhile.
   [[nodiscard]] Status run_editor(const std::filesystem::path& file);
 
-  const std::vector<RowCells>& list_rows() const { return list_rows_; }
-  const std::vector<RowCells>& site_rows() const { return site_rows_; }
   bool listening() const { return listening_; }
   const std::string& cloud_status() const { return cloud_status_; }
   const std::string& login_button() const { return login_button_; }
@@ -68,10 +66,10 @@ class ConsoleUi final : public Ui {
                                       std::string_view initial) override;
   std::optional<LoginInput> ask_login(std::string_view username) override;
   void show_view(ViewMode) override {}
-  void set_list_rows(const std::vector<RowCells>& rows) override { list_rows_ = rows; }
-  void set_site_rows(const std::vector<RowCells>& rows) override { site_rows_ = rows; }
-  void set_list_cell(std::size_t row, std::size_t column, std::string_view text) override;
-  void set_site_cell(std::size_t row, std::size_t column, std::string_view text) override;
+  // The console shows a view only when asked ("lists", "sites"), from the
+  // App's view models.
+  void set_rows(ViewMode, const std::vector<RowCells>&) override {}
+  void set_cell(ViewMode, std::size_t, std::size_t, std::string_view) override {}
   void set_service_state(bool listening) override { listening_ = listening; }
   void set_cloud_status(std::string_view text, Rgb) override { cloud_status_ = text; }
   void set_login_button(std::string_view text) override { login_button_ = text; }
@@ -119,8 +117,6 @@ class ConsoleUi final : public Ui {
   std::function<void()> waiting_tick_;
   std::deque<Answer> answers_;
   std::string pending_;
-  std::vector<RowCells> list_rows_;
-  std::vector<RowCells> site_rows_;
   bool listening_ = false;
   std::string cloud_status_;
   std::string login_button_;

@@ -7,8 +7,6 @@ namespace qlws {
 
 namespace {
 
-constexpr std::size_t kNameColumn = 1;
-
 // Where the address shown comes from, when it is not the public one.
 std::string address_note(AddressSource source) {
   switch (source) {
@@ -42,18 +40,19 @@ Outcome start(ConsoleContext& c, const CommandLine& command) {
 // folders must not look alike.
 Outcome lists(ConsoleContext& c, const CommandLine&) {
   c.app.show_lists();
-  std::vector<RowCells> rows = c.ui.list_rows();
-  const auto& records = c.app.state().list_rows;
-  for (std::size_t i = 0; i < rows.size() && i < records.size(); ++i) {
-    if (const auto* local = std::get_if<LocalListRow>(&records[i])) rows[i][kNameColumn] = local->rel_name;
+  const ListViewModel& view = c.app.list_view();
+  std::vector<RowCells> rows = view.cells();
+  const std::size_t name_column = index_of(list_columns(), ListColumn::FileName);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (const auto* local = std::get_if<LocalListRow>(&view.facts()[i].row)) rows[i][name_column] = local->rel_name;
   }
-  c.ui.print(format_table({"类别", "列表文件", "修改时间", "大小", "访问次数", "云端"}, rows));
+  c.ui.print(format_table(header_row(ViewMode::Lists), rows));
   return Outcome::done();
 }
 
 Outcome sites(ConsoleContext& c, const CommandLine&) {
   c.app.show_sites();
-  c.ui.print(format_table({"站点", "端口", "状态", "入口", "访问", "启用"}, c.ui.site_rows()));
+  c.ui.print(format_table(header_row(ViewMode::Sites), c.app.site_view().cells()));
   return Outcome::done();
 }
 

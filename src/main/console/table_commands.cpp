@@ -19,11 +19,11 @@ namespace {
 std::optional<ListRow> list_row_named(ConsoleContext& c, const std::string& name) {
   c.app.refresh_list_view();
   const std::string wanted = with_forward_slashes(name);
-  for (const ListRow& row : c.app.state().list_rows) {
-    if (const auto* local = std::get_if<LocalListRow>(&row)) {
-      if (with_forward_slashes(local->rel_name) == wanted) return row;
-    } else if (std::get<CloudOnlyRow>(row).item.name == name) {
-      return row;
+  for (const ListRowFacts& facts : c.app.list_view().facts()) {
+    if (const auto* local = std::get_if<LocalListRow>(&facts.row)) {
+      if (with_forward_slashes(local->rel_name) == wanted) return facts.row;
+    } else if (std::get<CloudOnlyRow>(facts.row).item.name == name) {
+      return facts.row;
     }
   }
   return std::nullopt;
@@ -31,8 +31,7 @@ std::optional<ListRow> list_row_named(ConsoleContext& c, const std::string& name
 
 std::optional<std::string> site_named(ConsoleContext& c, const std::string& name) {
   c.app.refresh_site_view();
-  const auto& rows = c.app.state().site_rows;
-  if (std::ranges::find(rows, name) != rows.end()) return name;
+  if (c.app.site_view().find(name)) return name;
   return std::nullopt;
 }
 

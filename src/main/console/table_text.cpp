@@ -1,7 +1,6 @@
 #include "main/console/table_text.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "common/text/utf8.hpp"
 
@@ -30,17 +29,19 @@ std::size_t display_width(std::string_view text) {
 }
 
 std::string format_table(const RowCells& header, const std::vector<RowCells>& rows) {
-  std::array<std::size_t, kViewColumns> widths{};
+  const std::size_t columns = header.size();
+  std::vector<std::size_t> widths(columns, 0);
   auto measure = [&](const RowCells& row) {
-    for (std::size_t c = 0; c < kViewColumns; ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+    for (std::size_t c = 0; c < columns && c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
   };
   measure(header);
   for (const auto& row : rows) measure(row);
   std::string out;
   auto write = [&](const RowCells& row) {
-    for (std::size_t c = 0; c < kViewColumns; ++c) {
-      out += row[c];
-      if (c + 1 < kViewColumns) out.append(widths[c] - display_width(row[c]) + 2, ' ');
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::string_view cell = c < row.size() ? std::string_view(row[c]) : std::string_view();
+      out += cell;
+      if (c + 1 < columns) out.append(widths[c] - display_width(cell) + 2, ' ');
     }
     out += '\n';
   };
@@ -48,6 +49,12 @@ std::string format_table(const RowCells& header, const std::vector<RowCells>& ro
   for (const auto& row : rows) write(row);
   if (!out.empty()) out.pop_back();
   return out;
+}
+
+RowCells header_row(ViewMode view) {
+  RowCells row;
+  for (const ColumnHeading& heading : view_headings(view)) row.emplace_back(heading.header);
+  return row;
 }
 
 }  // namespace qlws

@@ -16,16 +16,6 @@ constexpr DWORD kLabel = WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kListViewStyle = WS_TABSTOP | LVS_REPORT;
 
-constexpr std::array kListColumns = {
-    ColumnSpec{"类别", 100}, ColumnSpec{"列表文件", 140}, ColumnSpec{"修改时间", 150},
-    ColumnSpec{"大小", 60},  ColumnSpec{"访问次数", 70},  ColumnSpec{"云端", 60},
-};
-
-constexpr std::array kSiteColumns = {
-    ColumnSpec{"站点", 160}, ColumnSpec{"端口", 70}, ColumnSpec{"状态", 90},
-    ColumnSpec{"入口", 130}, ColumnSpec{"访问", 70}, ColumnSpec{"启用", 60},
-};
-
 }  // namespace
 
 std::vector<ControlSpec> main_window_controls() {
@@ -56,8 +46,5 @@ std::vector<ControlSpec> main_window_controls() {
        "开机自启&&闪退保活", FontRole::Ui},
   };
 }
-
-std::span<const ColumnSpec> list_view_columns() { return kListColumns; }
-std::span<const ColumnSpec> site_view_columns() { return kSiteColumns; }
 
 }  // namespace qlws::win

@@ -1,7 +1,8 @@
 // The main window as data: its size and style, every control with its class,
-// styles, rectangle, text and font, in creation (and Tab) order, and the
-// columns of the two list views. The window is built from these tables and
-// the tests read the created window back against them.
+// styles, rectangle, text and font, in creation (and Tab) order. The window
+// is built from this table (the list views' columns from the core's view
+// tables, main/app/views/) and the tests read the created window back
+// against them.
 #pragma once
 
 #include <windows.h>
@@ -50,14 +51,6 @@ struct ControlSpec {
 
 // Every control of the main window, in creation order.
 std::vector<ControlSpec> main_window_controls();
-
-struct ColumnSpec {
-  const char* header;
-  int width;
-};
-
-std::span<const ColumnSpec> list_view_columns();
-std::span<const ColumnSpec> site_view_columns();
 
 inline constexpr DWORD kListViewExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT;
 

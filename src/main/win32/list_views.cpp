@@ -13,10 +13,10 @@ constexpr UINT kFirstMenuCommand = 1000;
 
 }  // namespace
 
-void add_columns(HWND view, std::span<const ColumnSpec> columns) {
+void add_columns(HWND view, std::span<const ColumnHeading> columns) {
   SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, kListViewExStyle, kListViewExStyle);
   int index = 0;
-  for (const ColumnSpec& spec : columns) {
+  for (const ColumnHeading& spec : columns) {
     std::wstring header = wide(spec.header);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -54,8 +54,8 @@ void set_rows(HWND view, const std::vector<RowCells>& rows) {
   SendMessageW(view, WM_SETREDRAW, FALSE, 0);
   SendMessageW(view, LVM_DELETEALLITEMS, 0, 0);
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    insert_row(view, row, rows[row][0]);
-    for (std::size_t column = 1; column < kViewColumns; ++column) set_sub_item(view, row, column, rows[row][column]);
+    insert_row(view, row, rows[row].empty() ? std::string_view() : std::string_view(rows[row][0]));
+    for (std::size_t column = 1; column < rows[row].size(); ++column) set_sub_item(view, row, column, rows[row][column]);
   }
   SendMessageW(view, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(view, nullptr, TRUE);

@@ -16,7 +16,7 @@
 
 namespace qlws::win {
 
-void add_columns(HWND view, std::span<const ColumnSpec> columns);
+void add_columns(HWND view, std::span<const ColumnHeading> columns);
 // Replaces every row; no row is selected afterwards.
 void set_rows(HWND view, const std::vector<RowCells>& rows);
 // One cell; a row that does not exist yet is inserted first.

@@ -147,8 +147,8 @@ Status MainWindow::create_controls(std::uint16_t port, bool autostart_checked) {
   SetWindowSubclass(control(kPortBox), port_box_procedure, kPortBoxSubclass, 0);
   SetWindowSubclass(control(kLogPanel), &MainWindow::log_panel_procedure, kLogPanelSubclass,
                     reinterpret_cast<DWORD_PTR>(this));
-  add_columns(control(kListView), list_view_columns());
-  add_columns(control(kSiteView), site_view_columns());
+  add_columns(control(kListView), view_headings(ViewMode::Lists));
+  add_columns(control(kSiteView), view_headings(ViewMode::Sites));
   log_panel_.attach(control(kLogPanel));
   SendMessageW(control(kAutostartBox), BM_SETCHECK, autostart_checked ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!menus_.create()) return last_error("无法创建菜单");

@@ -18,15 +18,18 @@ void Win32Ui::show_view(ViewMode mode) {
   EnableWindow(window_.control(kNewSiteButton), sites ? TRUE : FALSE);
 }
 
-void Win32Ui::set_list_rows(const std::vector<RowCells>& rows) { set_rows(window_.control(kListView), rows); }
-void Win32Ui::set_site_rows(const std::vector<RowCells>& rows) { set_rows(window_.control(kSiteView), rows); }
+namespace {
 
-void Win32Ui::set_list_cell(std::size_t row, std::size_t column, std::string_view text) {
-  set_cell(window_.control(kListView), row, column, text);
+ControlId view_control(ViewMode view) { return view == ViewMode::Lists ? kListView : kSiteView; }
+
+}  // namespace
+
+void Win32Ui::set_rows(ViewMode view, const std::vector<RowCells>& rows) {
+  win::set_rows(window_.control(view_control(view)), rows);
 }
 
-void Win32Ui::set_site_cell(std::size_t row, std::size_t column, std::string_view text) {
-  set_cell(window_.control(kSiteView), row, column, text);
+void Win32Ui::set_cell(ViewMode view, std::size_t row, std::size_t column, std::string_view text) {
+  win::set_cell(window_.control(view_control(view)), row, column, text);
 }
 
 void Win32Ui::set_service_state(bool listening) {

@@ -31,10 +31,8 @@ class Win32Ui final : public Ui {
   std::optional<LoginInput> ask_login(std::string_view username) override;
 
   void show_view(ViewMode mode) override;
-  void set_list_rows(const std::vector<RowCells>& rows) override;
-  void set_site_rows(const std::vector<RowCells>& rows) override;
-  void set_list_cell(std::size_t row, std::size_t column, std::string_view text) override;
-  void set_site_cell(std::size_t row, std::size_t column, std::string_view text) override;
+  void set_rows(ViewMode view, const std::vector<RowCells>& rows) override;
+  void set_cell(ViewMode view, std::size_t row, std::size_t column, std::string_view text) override;
   void set_service_state(bool listening) override;
   void set_cloud_status(std::string_view text, Rgb colour) override;
   void set_login_button(std::string_view text) override;
