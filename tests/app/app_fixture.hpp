@@ -28,13 +28,17 @@ inline void send_from_worker(const App& app, CloudEvent event) {
 
 class AppFixture : public ::testing::Test {
  protected:
-  // Creates the directories and the App with `config` (saved first, so the
-  // file and the working copy agree). Call once per test.
+  // Creates the directories and the App with `config` (saved first, its
+  // cloud records too, so the file and the App agree). Call once per test.
   App& make_app(AppConfig config = {}) {
     auto made = prepare_directories(dir_.path());
     EXPECT_TRUE(made) << made.error();
     paths_ = *made;
     EXPECT_TRUE(save_config(config, paths_.program_dir));
+    EXPECT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& file) {
+      file.cloud_map = config.cloud_map;
+      file.remote_cache = config.remote_cache;
+    }));
     AppOptions options;
     options.discover_address = [this](HttpCancel&) { return discovered_; };
     options.address_retry_interval = address_retry_;
@@ -60,6 +64,21 @@ class AppFixture : public ::testing::Test {
   std::filesystem::path list_file(std::string_view rel) const {
     return paths_.list_dir / path_from_utf8(rel);
   }
+
+  // (Public: free helpers of the tests call them.)
+ public:
+  // A cloud map entry as a cloud worker of the App writes it: its local file
+  // must be there.
+  void put_cloud_entry(const std::string& rel, const CloudEntry& entry) const {
+    app_->cloud_records().put_entry(rel, entry, list_file(rel));
+    ASSERT_EQ(app_->cloud_records().entry(rel), entry) << rel << " has no file";
+  }
+  // The cloud lists cached, as a worker of the App's session writes them.
+  void put_remote_cache(std::vector<RemoteListItem> items) const {
+    app_->cloud_records().replace_cache(app_->state().config.list_token, std::move(items));
+  }
+
+ protected:
 
   TempDir dir_;
   AppPaths paths_;

@@ -30,10 +30,9 @@ RemoteListItem item_of(const FakeCloudList& list) {
 }
 
 TEST_F(CloudCommand, LocalAddressNeedsALogin) {
-  App& app = make_app(cloud_config(false));
-  ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
-    c.cloud_map["一区.txt"] = {1, "s", "", 0};
-  }));
+  AppConfig config = cloud_config(false);
+  config.cloud_map["一区.txt"] = {1, "s", "", 0};
+  App& app = make_app(config);
   app.copy_cloud_address("一区.txt");
   ASSERT_EQ(ui_.dialogs.size(), 1u);
   expect_notice(ui_.dialogs[0], "请先登录云端后再复制云端地址。");
@@ -41,12 +40,12 @@ TEST_F(CloudCommand, LocalAddressNeedsALogin) {
   EXPECT_TRUE(ui_.line_texts().empty());
 }
 
-TEST_F(CloudCommand, LocalAddressComesFromTheMapInTheFile) {
+TEST_F(CloudCommand, LocalAddressComesFromTheMapAWorkerWrote) {
   App& app = make_app(cloud_config(true));
-  // Written after the App loaded its settings, as a worker would.
-  ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
-    c.cloud_map["南区/一区.txt"] = {7, "abc123", "h", 1};
-  }));
+  write_file(list_file("南区/一区.txt"), "[一区]\n");
+  app.refresh_list_view();
+  // Written after the rows were made, as a worker would.
+  put_cloud_entry("南区/一区.txt", {7, "abc123", "h", 1});
   app.copy_cloud_address("南区/一区.txt");
   const std::string address = cloud_.cloud_base() + "/abc123.txt";
   EXPECT_EQ(ui_.clipboard, Strings{address});
@@ -134,16 +133,14 @@ TEST_F(CloudCommand, ConfirmedDeletionTakesTheRowItWasGivenEvenIfTheViewChanges)
   App& app = make_app(cloud_config(true));
   const std::uint64_t id = cloud_.add_list("旧列表.txt", "[旧]\n");
   cloud_.add_list("留下.txt", "[留]\n");
-  ASSERT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& c) {
-    for (const auto& list : cloud_.lists()) c.remote_cache.push_back(item_of(list));
-  }));
+  std::vector<RemoteListItem> cache;
+  for (const auto& list : cloud_.lists()) cache.push_back(item_of(list));
+  put_remote_cache(cache);
   app.refresh_list_view();
   ASSERT_EQ(app.list_view().size(), 2u);
   // While the question is open a tick rebuilds the rows, in another order.
   ui_.during_dialog = [&] {
-    ASSERT_TRUE(update_config_file(paths_.program_dir, [](AppConfig& c) {
-      std::reverse(c.remote_cache.begin(), c.remote_cache.end());
-    }));
+    put_remote_cache({cache.rbegin(), cache.rend()});
     app.refresh_list_view();
   };
   ui_.answers.push_back(FakeUi::Button{kYesId});

@@ -140,20 +140,20 @@ INSTANTIATE_TEST_SUITE_P(Buttons, AccountDialog,
                          ::testing::Values(AccountChoice{100, true, false}, AccountChoice{101, false, true},
                                            AccountChoice{kDialogCancelId, false, false}));
 
-// A cloud list in the file's cache and a map entry for a local file.
-void seed_cloud_data(const std::filesystem::path& program_dir) {
-  ASSERT_TRUE(update_config_file(program_dir, [](AppConfig& c) {
-    c.cloud_map["一区.txt"] = {11, "s11", "h", 1};
-    c.remote_cache = {{11, "一区.txt", "s11", 10, 0, 1, 0}, {12, "别处.txt", "s12", 20, 3, 2, 0}};
-  }));
+// Cloud lists in the cache and a map entry for the local file 一区.txt, as
+// the session's workers write them.
+void seed_cloud_data(CloudAppTest& test) {
+  test.put_cloud_entry("一区.txt", {11, "s11", "h", 1});
+  test.put_remote_cache({{11, "一区.txt", "s11", 10, 0, 1, 0}, {12, "别处.txt", "s12", 20, 3, 2, 0}});
 }
+
 
 TEST_F(CloudSession, LogoutWithTheServiceUnreachableStillLogsOut) {
   AppConfig config = cloud_config(true);
   config.api_base = "http://127.0.0.1:1/api/api.php";  // nothing listens there
   App& app = make_app(config);
   write_file(list_file("一区.txt"), "[一区]\n");
-  seed_cloud_data(paths_.program_dir);
+  seed_cloud_data(*this);
   send_from_worker(app, FileSynced{"云端已是最新", std::nullopt, true, CloudQuota{2, 20}});
   app.tick();
   ASSERT_EQ(last_cloud_status(), "云端同步成功 · 已用 2/20");
@@ -191,7 +191,7 @@ TEST_F(CloudSession, RejectedTokenDuringSyncEndsTheSessionWithoutSummary) {
   App& app = make_app(cloud_config(true));
   write_file(list_file("一区.txt"), "[一区]\n");
   write_file(list_file("二区.txt"), "[二区]\n");
-  seed_cloud_data(paths_.program_dir);
+  seed_cloud_data(*this);
   cloud_.reject_tokens(true);
   app.start_sync_all();
   ASSERT_TRUE(tick_until_line("[警告] 云端令牌失效"));

@@ -17,22 +17,20 @@ class CloudListView : public AppFixture {
     AppConfig config;
     config.cloud_mode = logged_in;
     config.list_token = logged_in ? "token" : "";
+    config.cloud_map["一区.txt"] = {11, "s11", "h", 1};
+    config.cloud_map["旧.txt"] = {99, "s99", "h", 1};  // its file is gone
+    config.remote_cache = {
+        {11, "改名了.txt", "s11", 10, 0, 1, 0},
+        {12, "南区/二区.txt", "s12", 10, 0, 1, 0},
+        kOnlyInCloud,
+        {14, "云端乙", "s14", 100, 0, 1'700'000'000, 0},
+        {15, "远未来", "s15", 1, 0, std::uint64_t{1} << 62, 0},
+        {99, "旧.txt", "s99", 5, 0, 1, 0},
+    };
+    config.visit_counts["南区/二区.txt"] = 4;
     App& app = make_app(config);
     write_file(list_file("一区.txt"), "[一区]\n");
     write_file(list_file("南区/二区.txt"), "[二区]\n");
-    EXPECT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& c) {
-      c.cloud_map["一区.txt"] = {11, "s11", "h", 1};
-      c.cloud_map["旧.txt"] = {99, "s99", "h", 1};  // its file is gone
-      c.remote_cache = {
-          {11, "改名了.txt", "s11", 10, 0, 1, 0},
-          {12, "南区/二区.txt", "s12", 10, 0, 1, 0},
-          kOnlyInCloud,
-          {14, "云端乙", "s14", 100, 0, 1'700'000'000, 0},
-          {15, "远未来", "s15", 1, 0, std::uint64_t{1} << 62, 0},
-          {99, "旧.txt", "s99", 5, 0, 1, 0},
-      };
-      c.visit_counts["南区/二区.txt"] = 4;
-    }));
     return app;
   }
 

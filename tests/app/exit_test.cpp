@@ -42,9 +42,7 @@ TEST_F(Exit, RunningWorkerIsWaitedForAndRecordsItsWork) {
   const std::uint64_t id = cloud_.add_list("a.txt", "[old]\n");
   const std::string suffix = cloud_.lists().at(0).access_suffix;
   write_file(list_file("a.txt"), "[new]\n");
-  ASSERT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& c) {
-    c.cloud_map["a.txt"] = {id, suffix, content_fingerprint("[old]\n"), 1};
-  }));
+  put_cloud_entry("a.txt", {id, suffix, content_fingerprint("[old]\n"), 1});
   cloud_.hold_next("list_update");
   app.start_sync_one("a.txt");
   ASSERT_TRUE(cloud_.wait_until_held());

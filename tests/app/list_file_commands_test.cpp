@@ -32,11 +32,6 @@ class ListFileCommands : public AppFixture {
     return app;
   }
 
-  // config.json's cloud map, written as a cloud worker writes it.
-  void put_cloud_entry(const std::string& rel, CloudEntry entry) const {
-    ASSERT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& file) { file.cloud_map[rel] = entry; }));
-  }
-
   std::vector<std::string> local_rows() const {
     std::vector<std::string> names;
     for (const auto& row : app_->list_view().facts()) {

@@ -68,15 +68,14 @@ TEST_F(VisitSaving, AnOperatorsChangeSavesAtOnceAndTakesTheCountsAlong) {
   EXPECT_EQ(stored("a.txt"), 7u);
 }
 
-// Counts not yet saved when the serving ends or the list view is built anew.
-TEST_F(VisitSaving, UnsavedCountsAreSavedWhenServingEndsOrTheViewReadsThem) {
+// Counts not yet saved when the serving ends.
+TEST_F(VisitSaving, UnsavedCountsAreSavedWhenServingEnds) {
   using End = std::function<void(std::unique_ptr<App>&)>;
   const std::vector<std::pair<const char*, End>> cases = {
       {"exit", [](auto& app) { app->exit_program(); }},
       {"stop button", [](auto& app) { app->on_stop_button(); }},
       {"hand-over to a new copy", [](auto& app) { app->settle_for_hand_over(); }},
       {"App ends without an exit", [](auto& app) { app.reset(); }},
-      {"list view refreshed", [](auto& app) { app->refresh_list_view(); }},
   };
   for (const auto& [name, end] : cases) {
     SCOPED_TRACE(name);

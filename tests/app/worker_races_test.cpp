@@ -38,9 +38,7 @@ class WorkerRace : public CloudAppTest, public ::testing::WithParamInterface<Rac
     id_ = cloud_.add_list("a.txt", "[old]\n");
     suffix_ = cloud_.lists().at(0).access_suffix;
     write_file(list_file("a.txt"), "[new]\n");
-    EXPECT_TRUE(update_config_file(paths_.program_dir, [&](AppConfig& c) {
-      c.cloud_map["a.txt"] = {id_, suffix_, content_fingerprint("[old]\n"), 1};
-    }));
+    put_cloud_entry("a.txt", {id_, suffix_, content_fingerprint("[old]\n"), 1});
     app.refresh_views();
     return app;
   }

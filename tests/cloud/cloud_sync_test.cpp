@@ -204,8 +204,9 @@ TEST_F(CloudSync, TwoWorkersAtOnceKeepBothEntries) {
   put_list("b.txt", "[b]");
   // Both workers read the map before either answer arrives.
   cloud_.delay_answers(std::chrono::milliseconds(200));
-  ASSERT_TRUE(start_worker("cloud-sync-one", sync_one, settings_, program_dir(), list_dir(), std::string("a.txt"), events_.sender()));
-  ASSERT_TRUE(start_worker("cloud-sync-one", sync_one, settings_, program_dir(), list_dir(), std::string("b.txt"), events_.sender()));
+  const SharedCloudRecords store = records();
+  ASSERT_TRUE(start_worker("cloud-sync-one", sync_one, settings_, store, list_dir(), std::string("a.txt"), events_.sender()));
+  ASSERT_TRUE(start_worker("cloud-sync-one", sync_one, settings_, store, list_dir(), std::string("b.txt"), events_.sender()));
   for (const auto& event : wait_for_events(2)) {
     ASSERT_TRUE(std::holds_alternative<FileSynced>(event));
     EXPECT_TRUE(std::get<FileSynced>(event).ok) << std::get<FileSynced>(event).message;

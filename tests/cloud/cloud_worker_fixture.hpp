@@ -43,6 +43,9 @@ class CloudWorkerTest : public ::testing::Test {
     return std::filesystem::exists(list_dir() / path_from_utf8(rel_name));
   }
   AppConfig config() const { return load_config(program_dir()); }
+  // A store of the cloud records as config.json holds them now, as a run
+  // that starts now has one. Workers that run at once share one store.
+  SharedCloudRecords records() const { return CloudRecordStore::open(program_dir()); }
 
   // The one event the worker sent, which must be an E.
   template <class E>
@@ -72,12 +75,12 @@ class CloudWorkerTest : public ::testing::Test {
   }
 
   SyncFinished run_sync_all(const CloudSettings& s) {
-    sync_all(s, program_dir(), list_dir(), events_.sender());
+    sync_all(s, records(), list_dir(), events_.sender());
     return only_event<SyncFinished>();
   }
   SyncFinished run_sync_all() { return run_sync_all(settings_); }
   FileSynced run_sync_one(const std::string& name) {
-    sync_one(settings_, program_dir(), list_dir(), name, events_.sender());
+    sync_one(settings_, records(), list_dir(), name, events_.sender());
     return only_event<FileSynced>();
   }
 

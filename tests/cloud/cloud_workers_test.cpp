@@ -21,7 +21,7 @@ TEST_F(CloudDelete, CopyOfADeletedFileGoesWithItsEntry) {
   put_list("a.txt", "[a]");
   put_list("b.txt", "[b]");
   ASSERT_EQ(run_sync_all().ok, 2u);
-  delete_cloud_copy(settings_, program_dir(), "a.txt", events_.sender());
+  delete_cloud_copy(settings_, records(), "a.txt", events_.sender());
   const CloudDeleted done = only_event<CloudDeleted>();
   EXPECT_EQ(done.name, "a.txt");
   EXPECT_FALSE(done.failed) << done.error;
@@ -39,7 +39,7 @@ TEST_F(CloudDelete, FailedDeletionKeepsTheEntry) {
   ASSERT_EQ(run_sync_all().ok, 1u);
   const CloudMap before = config().cloud_map;
   cloud_.reject_tokens(true);
-  delete_cloud_copy(settings_, program_dir(), "a.txt", events_.sender());
+  delete_cloud_copy(settings_, records(), "a.txt", events_.sender());
   const CloudDeleted done = only_event<CloudDeleted>();
   EXPECT_TRUE(done.failed);
   EXPECT_EQ(done.error, FakeCloudService::kTokenRejected);
@@ -48,7 +48,7 @@ TEST_F(CloudDelete, FailedDeletionKeepsTheEntry) {
 }
 
 TEST_F(CloudDelete, FileWithoutCopyNeedsNoRequest) {
-  delete_cloud_copy(settings_, program_dir(), "never.txt", events_.sender());
+  delete_cloud_copy(settings_, records(), "never.txt", events_.sender());
   const CloudDeleted done = only_event<CloudDeleted>();
   EXPECT_FALSE(done.failed);
   EXPECT_EQ(cloud_.count("list_delete"), 0u);
@@ -62,7 +62,7 @@ TEST_F(CloudDelete, CloudListTakesEveryEntryPointingAtIt) {
     c.cloud_map["copy/a.txt"] = {shared, "s1", "h", 5};
     c.cloud_map["c.txt"] = {other, "s2", "", 0};
   }));
-  delete_cloud_list(settings_, program_dir(), shared, "a.txt", events_.sender());
+  delete_cloud_list(settings_, records(), shared, "a.txt", events_.sender());
   const CloudDeleted done = only_event<CloudDeleted>();
   EXPECT_EQ(done.name, "a.txt");
   EXPECT_FALSE(done.failed) << done.error;
@@ -76,7 +76,7 @@ TEST_F(CloudDelete, CloudListTakesEveryEntryPointingAtIt) {
 
 TEST_F(CloudDelete, FailedCloudListDeletionChangesNothing) {
   ASSERT_TRUE(update_config_file(program_dir(), [&](AppConfig& c) { c.cloud_map["a.txt"] = {4242, "s", "", 0}; }));
-  delete_cloud_list(settings_, program_dir(), 4242, "a.txt", events_.sender());
+  delete_cloud_list(settings_, records(), 4242, "a.txt", events_.sender());
   const CloudDeleted done = only_event<CloudDeleted>();
   EXPECT_TRUE(done.failed);
   EXPECT_EQ(done.error, "列表不存在");
@@ -106,7 +106,7 @@ using CloudDownload = CloudWorkerTest;
 TEST_F(CloudDownload, EscapingNameLandsInTheListDirectory) {
   const std::uint64_t id = cloud_.add_list("../x", "[x]\n");
   const std::string suffix = cloud_.lists().at(0).access_suffix;
-  download_cloud_list(settings_, program_dir(), list_dir(), id, "../x", suffix, events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), id, "../x", suffix, events_.sender());
   const Downloaded done = only_event<Downloaded>();
   EXPECT_EQ(done.name, "../x");
   EXPECT_FALSE(done.failed) << done.text;
@@ -127,9 +127,9 @@ TEST_F(CloudDownload, TakenNamesGetTheNextNumber) {
   put_list("组/b.cfg", "mine three");
   const std::uint64_t a = cloud_.add_list("a.txt", "cloud a");
   const std::uint64_t b = cloud_.add_list("组/b.cfg", "cloud b");
-  download_cloud_list(settings_, program_dir(), list_dir(), a, "a.txt", "s", events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), a, "a.txt", "s", events_.sender());
   EXPECT_EQ(only_event<Downloaded>().text, "a_2.txt");
-  download_cloud_list(settings_, program_dir(), list_dir(), b, "组/b.cfg", "s", events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), b, "组/b.cfg", "s", events_.sender());
   EXPECT_EQ(only_event<Downloaded>().text, "组/b_1.cfg");
   EXPECT_EQ(list_text("a.txt"), "mine");
   EXPECT_EQ(list_text("a_2.txt"), "cloud a");
@@ -139,7 +139,7 @@ TEST_F(CloudDownload, TakenNamesGetTheNextNumber) {
 
 TEST_F(CloudDownload, NewSubDirectoryIsCreated) {
   const std::uint64_t id = cloud_.add_list("新组/c", "");
-  download_cloud_list(settings_, program_dir(), list_dir(), id, "新组/c", "s", events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), id, "新组/c", "s", events_.sender());
   const Downloaded done = only_event<Downloaded>();
   EXPECT_FALSE(done.failed) << done.text;
   EXPECT_EQ(done.text, "新组/c.txt");
@@ -161,7 +161,7 @@ TEST_F(CloudDownload, Refusals) {
       {99999, "gone.txt", "列表不存在"},
   };
   for (const auto& c : cases) {
-    download_cloud_list(settings_, program_dir(), list_dir(), c.id, c.name, "s", events_.sender());
+    download_cloud_list(settings_, records(), list_dir(), c.id, c.name, "s", events_.sender());
     const Downloaded done = only_event<Downloaded>();
     EXPECT_TRUE(done.failed) << c.name;
     EXPECT_EQ(done.text, c.error) << c.name;
@@ -170,7 +170,7 @@ TEST_F(CloudDownload, Refusals) {
   EXPECT_TRUE(config().cloud_map.empty());
 
   settings_.list_token.clear();
-  download_cloud_list(settings_, program_dir(), list_dir(), big, "big.txt", "s", events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), big, "big.txt", "s", events_.sender());
   EXPECT_EQ(only_event<Downloaded>().text, "未登录");
 }
 
@@ -178,7 +178,7 @@ TEST_F(CloudDownload, AllVariantsTaken) {
   put_list("a.txt", "x");
   for (int n = 1; n <= 999; ++n) put_list("a_" + std::to_string(n) + ".txt", "x");
   const std::uint64_t id = cloud_.add_list("a.txt", "cloud");
-  download_cloud_list(settings_, program_dir(), list_dir(), id, "a.txt", "s", events_.sender());
+  download_cloud_list(settings_, records(), list_dir(), id, "a.txt", "s", events_.sender());
   const Downloaded done = only_event<Downloaded>();
   EXPECT_TRUE(done.failed);
   EXPECT_EQ(done.text, "无法生成可用文件名");

@@ -4,7 +4,6 @@
 #include "cloud/client/cloud_actions.hpp"
 #include "cloud/content/fingerprint.hpp"
 #include "cloud/content/list_text_rules.hpp"
-#include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "cloud/sync/download_names.hpp"
 #include "cloud/sync/remote_cache.hpp"
@@ -17,7 +16,7 @@ namespace qlws {
 namespace {
 
 // The relative name written, or the failure.
-Result<std::string> download(const CloudSettings& settings, const std::filesystem::path& program_dir,
+Result<std::string> download(const CloudSettings& settings, CloudRecordStore& records,
                              const std::filesystem::path& list_dir, std::uint64_t id,
                              const std::string& name, const std::string& access_suffix) {
   auto content = list_get_content(settings, id);
@@ -33,17 +32,17 @@ Result<std::string> download(const CloudSettings& settings, const std::filesyste
 
   auto written = write_free_list_file(list_dir, wanted, *content);
   if (!written) return fail(std::move(written.error()));
-  put_cloud_entry(program_dir, *written, CloudEntry{id, access_suffix, content_fingerprint(*content), unix_now_seconds()},
-                  *resolve_list_path(list_dir, *written));
+  records.put_entry(*written, CloudEntry{id, access_suffix, content_fingerprint(*content), unix_now_seconds()},
+                    *resolve_list_path(list_dir, *written));
   return std::move(*written);
 }
 
 }  // namespace
 
-void download_cloud_list(const CloudSettings& settings, const std::filesystem::path& program_dir,
+void download_cloud_list(const CloudSettings& settings, const SharedCloudRecords& records,
                          const std::filesystem::path& list_dir, std::uint64_t id, const std::string& name,
                          const std::string& access_suffix, const CloudReporter& events) {
-  auto written = download(settings, program_dir, list_dir, id, name, access_suffix);
+  auto written = download(settings, *records, list_dir, id, name, access_suffix);
   Downloaded outcome{name, !written, written ? std::move(*written) : std::move(written.error()), std::nullopt};
   // The remote cache is not refreshed: the download changed nothing in the cloud.
   outcome.quota = fetch_quota(settings);

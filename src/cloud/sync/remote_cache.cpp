@@ -2,14 +2,14 @@
 #include "cloud/sync/remote_cache.hpp"
 
 #include "cloud/client/api_transport.hpp"
-#include "cloud/sync/cloud_map_store.hpp"
+#include "cloud/sync/cloud_record_store.hpp"
 
 namespace qlws {
 
-void refresh_remote_cache(const CloudSettings& settings, const std::filesystem::path& program_dir) {
+void refresh_remote_cache(const CloudSettings& settings, CloudRecordStore& records) {
   auto mine = fetch_mine(settings);
   if (!mine) return;
-  replace_remote_cache(program_dir, settings.list_token, std::move(mine->items));
+  records.replace_cache(settings.list_token, std::move(mine->items));
 }
 
 std::optional<CloudQuota> fetch_quota(const CloudSettings& settings) {

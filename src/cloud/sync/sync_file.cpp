@@ -5,7 +5,6 @@
 
 #include "cloud/client/cloud_actions.hpp"
 #include "cloud/client/cloud_urls.hpp"
-#include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/prepare_upload.hpp"
 #include "common/text/outside_text.hpp"
 #include "common/time/utc8.hpp"
@@ -31,7 +30,7 @@ std::optional<CloudEntry> adoptable(const CloudSettings& settings, std::string_v
 
 }  // namespace
 
-SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path& program_dir,
+SyncResult sync_file(const CloudSettings& settings, CloudRecordStore& records,
                      const std::filesystem::path& list_dir, std::string_view name, CloudMap& map) {
   const std::string key(name);
   if (settings.list_token.empty()) return refused(name, "未登录");
@@ -44,7 +43,7 @@ SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path&
     return SyncResult{key, "云端已是最新", cloud_list_url(settings.cloud_base, entry->second.access_suffix), true};
   }
   // What the decision below rests on: a write back is dropped when the map or
-  // the file changed in the meantime (see cloud_map_store.hpp).
+  // the file changed in the meantime (see cloud_record_store.hpp).
   const std::optional<CloudEntry> basis =
       entry == map.end() ? std::nullopt : std::optional<CloudEntry>(entry->second);
   const std::filesystem::path local_file = *resolve_list_path(list_dir, key);  // prepare_upload resolved it
@@ -64,13 +63,13 @@ SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path&
   if (!answer) {
     // An adopted entry stays, so the next run updates that list instead of
     // creating a second one of the same name.
-    if (adopted) put_cloud_entry_if(program_dir, key, basis, map.at(key), local_file);
+    if (adopted) records.put_entry_if(key, basis, map.at(key), local_file);
     return refused(name, std::move(answer.error()));
   }
 
   const CloudEntry synced{answer->id, answer->access_suffix, upload->fingerprint, unix_now_seconds()};
   map.insert_or_assign(key, synced);
-  put_cloud_entry_if(program_dir, key, basis, synced, local_file);
+  records.put_entry_if(key, basis, synced, local_file);
   // The address is logged: the service's text, fit to show.
   const std::string address = answer->cloud_url.empty()
                                   ? cloud_list_url(settings.cloud_base, answer->access_suffix)

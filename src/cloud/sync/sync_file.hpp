@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cloud/client/cloud_settings.hpp"
+#include "cloud/sync/cloud_record_store.hpp"
 #include "settings/app_config.hpp"
 
 namespace qlws {
@@ -22,8 +23,8 @@ struct SyncResult {
 // current: list_update for a file with an entry, else list_update of the
 // account's list of the same cloud name (adopted into the map), else
 // list_create. `map` is the caller's copy and is updated in place; every
-// entry put into it is also put into config.json at once.
-SyncResult sync_file(const CloudSettings& settings, const std::filesystem::path& program_dir,
+// entry put into it is also put into the store at once.
+SyncResult sync_file(const CloudSettings& settings, CloudRecordStore& records,
                      const std::filesystem::path& list_dir, std::string_view name, CloudMap& map);
 
 }  // namespace qlws

@@ -1,7 +1,6 @@
 // sync_all and sync_one.
 #include <string_view>
 
-#include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "cloud/sync/remote_cache.hpp"
 #include "cloud/sync/sync_file.hpp"
@@ -21,7 +20,7 @@ bool rejects_token(std::string_view message) {
 
 }  // namespace
 
-void sync_all(const CloudSettings& settings, const std::filesystem::path& program_dir,
+void sync_all(const CloudSettings& settings, const SharedCloudRecords& records,
               const std::filesystem::path& list_dir, const CloudReporter& events) {
   SyncFinished outcome;
   auto catalogue = scan_catalogue(list_dir);
@@ -30,12 +29,12 @@ void sync_all(const CloudSettings& settings, const std::filesystem::path& progra
     outcome.token_rejected = rejects_token(catalogue.error());
     outcome.failure_lines.push_back(std::move(catalogue.error()));
   } else {
-    // sync_file writes each change to the file as it makes it, so there is
-    // nothing left to write from this copy at the end.
-    CloudMap map = read_cloud_map(program_dir);
+    // sync_file writes each change through the store as it makes it, so
+    // there is nothing left to write from this copy at the end.
+    CloudMap map = records->map();
     for (const ListEntry& entry : *catalogue) {
       if (!is_txt_name(entry.rel_name)) continue;
-      const SyncResult result = sync_file(settings, program_dir, list_dir, entry.rel_name, map);
+      const SyncResult result = sync_file(settings, *records, list_dir, entry.rel_name, map);
       if (result.ok) {
         ++outcome.ok;
         continue;
@@ -44,18 +43,18 @@ void sync_all(const CloudSettings& settings, const std::filesystem::path& progra
       outcome.token_rejected = outcome.token_rejected || rejects_token(result.message);
       outcome.failure_lines.push_back(result.file_name + "：" + result.message);
     }
-    refresh_remote_cache(settings, program_dir);
+    refresh_remote_cache(settings, *records);
   }
   outcome.quota = fetch_quota(settings);
   events.send(std::move(outcome));
 }
 
-void sync_one(const CloudSettings& settings, const std::filesystem::path& program_dir,
+void sync_one(const CloudSettings& settings, const SharedCloudRecords& records,
               const std::filesystem::path& list_dir, const std::string& name,
               const CloudReporter& events) {
-  CloudMap map = read_cloud_map(program_dir);
-  SyncResult result = sync_file(settings, program_dir, list_dir, name, map);
-  refresh_remote_cache(settings, program_dir);
+  CloudMap map = records->map();
+  SyncResult result = sync_file(settings, *records, list_dir, name, map);
+  refresh_remote_cache(settings, *records);
   events.send(FileSynced{std::move(result.message), std::move(result.address), result.ok, fetch_quota(settings)});
 }
 

@@ -14,6 +14,13 @@ namespace qlws {
 App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
     : ui_(ui), options_(std::move(options)) {
   state_.paths = std::move(paths);
+  // The cloud records are the store's from now on; the working copy's saves
+  // leave them to it.
+  cloud_records_ = std::make_shared<CloudRecordStore>(
+      state_.paths.program_dir, CloudRecords{std::move(config.cloud_map), std::move(config.remote_cache)},
+      config.list_token);
+  config.cloud_map.clear();
+  config.remote_cache.clear();
   state_.config = std::move(config);
   if (!options_.discover_address) {
     // The worker gets its own copy of the services.
@@ -157,12 +164,6 @@ void App::report_visit_save_failure(const std::string& error) {
   if (visit_save_failing_) return;
   visit_save_failing_ = true;
   log_.append(LogLevel::Warning, "保存访问计数失败：" + error + "（" + visits + "暂存在内存中，稍后重试）");
-}
-
-bool App::update_settings_file(const std::function<void(AppConfig&)>& change) {
-  const Status saved = update_config_file(state_.paths.program_dir, change);
-  if (!saved) log_.append(LogLevel::Warning, "保存配置失败：" + saved.error());
-  return static_cast<bool>(saved);
 }
 
 void App::write_config_warning() {

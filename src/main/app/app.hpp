@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "cloud/sync/cloud_record_store.hpp"
 #include "main/address/address_watch.hpp"
 #include "main/app/app_state.hpp"
 #include "main/app/commands/outcome.hpp"
@@ -260,6 +261,7 @@ class App {
 
   // The two views' models as they stand.
   const ListViewModel& list_view() const { return list_view_; }
+  CloudRecordStore& cloud_records() const { return *cloud_records_; }
   const SiteViewModel& site_view() const { return site_view_; }
 
   ActivityLog& log() { return log_; }
@@ -314,14 +316,11 @@ class App {
   // which the error holds (what changed stays in memory and goes with the
   // next save that works).
   Status save_settings();
-  // The same for a read-change-write of config.json.
-  bool update_settings_file(const std::function<void(AppConfig&)>& change);
   // Waits for the cloud workers still running, up to their time limit.
   void finish_cloud_work();
   // Visit counts that config.json does not have yet go there: on the tick
   // once visit_save_interval has passed since the last such save, and at
-  // once where the file must have them (a stop, the exit, a refresh that
-  // reads them back). A failed save keeps the counts in memory for the next
+  // once where the file must have them (a stop, the exit). A failed save keeps the counts in memory for the next
   // one and is told once for a run of failures (a busy server would say it
   // on every save), again when saving works again, and once more at the
   // exit, when the counts not saved are lost.
@@ -348,6 +347,8 @@ class App {
 
   Ui& ui_;
   ExitAwareDialogs dialogs_{*this};
+  // The cloud records of the run, which the cloud workers write through.
+  SharedCloudRecords cloud_records_;
   ListViewModel list_view_;
   SiteViewModel site_view_;
   bool visits_unsaved_ = false;  // counted since the working copy was last saved

@@ -3,7 +3,6 @@
 // tick may rebuild the row cache while its dialog is open.
 #include "cloud/client/cloud_settings.hpp"
 #include "cloud/client/cloud_urls.hpp"
-#include "cloud/sync/cloud_map_store.hpp"
 #include "cloud/sync/cloud_workers.hpp"
 #include "cloud/sync/start_worker.hpp"
 #include "main/app/app.hpp"
@@ -14,11 +13,10 @@ namespace qlws {
 
 Outcome App::copy_cloud_address(std::string rel_name) {
   if (!logged_in()) return failed_with_notice(dialogs_, "请先登录云端后再复制云端地址。");
-  // The file's map is the authority: a worker may have added the entry since
+  // The store's map, not the rows: a worker may have added the entry since
   // the last refresh.
-  const CloudMap map = read_cloud_map(state_.paths.program_dir);
-  if (auto it = map.find(rel_name); it != map.end()) {
-    const std::string address = cloud_list_url(state_.config.cloud_base, it->second.access_suffix);
+  if (const auto entry = cloud_records_->entry(rel_name)) {
+    const std::string address = cloud_list_url(state_.config.cloud_base, entry->access_suffix);
     copy_and_report(ui_, log_, "云端地址", address);
     return Outcome::done();
   }
@@ -39,7 +37,7 @@ Outcome App::download_cloud_list(RemoteListItem item) {
   if (!logged_in()) return failed_with_notice(dialogs_, "请先登录云端。");
   set_cloud_status(CloudStatus::Busy);
   return report_worker_start(start_worker("cloud-download", &qlws::download_cloud_list, cloud_settings_of(state_.config),
-                                   state_.paths.program_dir, state_.paths.list_dir, item.id, item.name,
+                                   cloud_records_, state_.paths.list_dir, item.id, item.name,
                                    item.access_suffix, cloud_reporter()));
 }
 
@@ -49,7 +47,7 @@ Outcome App::delete_cloud_list(RemoteListItem item) {
   if (!confirm(dialogs_, question)) return Outcome::declined();
   set_cloud_status(CloudStatus::Busy);
   return report_worker_start(start_worker("cloud-delete", &qlws::delete_cloud_list, cloud_settings_of(state_.config),
-                                   state_.paths.program_dir, item.id, item.name,
+                                   cloud_records_, item.id, item.name,
                                    cloud_reporter()));
 }
 

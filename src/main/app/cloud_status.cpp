@@ -58,7 +58,7 @@ Outcome App::start_sync_all() {
   }
   set_cloud_status(CloudStatus::Busy);
   cloud_reporter().send(CloudBusy{});
-  const Status started = start_worker("cloud-sync", sync_all, cloud_settings_of(state_.config), state_.paths.program_dir,
+  const Status started = start_worker("cloud-sync", sync_all, cloud_settings_of(state_.config), cloud_records_,
                                       state_.paths.list_dir, cloud_reporter());
   state_.sync_all_running = started.has_value();
   return report_worker_start(started);
@@ -68,7 +68,7 @@ Outcome App::start_sync_one(const std::string& rel_name) {
   if (!logged_in()) return Outcome::failed("同步列表需要先登录云端");
   if (state_.exiting) return Outcome::failed("程序正在退出");
   set_cloud_status(CloudStatus::Busy);
-  return report_worker_start(start_worker("cloud-sync-one", sync_one, cloud_settings_of(state_.config), state_.paths.program_dir,
+  return report_worker_start(start_worker("cloud-sync-one", sync_one, cloud_settings_of(state_.config), cloud_records_,
                                           state_.paths.list_dir, rel_name, cloud_reporter()));
 }
 
@@ -76,7 +76,7 @@ Outcome App::start_delete_cloud_copy(const std::string& rel_name) {
   if (state_.exiting) return Outcome::failed("程序正在退出");
   set_cloud_status(CloudStatus::Busy);
   return report_worker_start(start_worker("cloud-delete", delete_cloud_copy, cloud_settings_of(state_.config),
-                                          state_.paths.program_dir, rel_name, cloud_reporter()));
+                                          cloud_records_, rel_name, cloud_reporter()));
 }
 
 }  // namespace qlws

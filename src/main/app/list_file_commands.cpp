@@ -56,9 +56,8 @@ Outcome App::copy_local_address(std::string rel_name) {
 
 Outcome App::delete_list_file(std::string rel_name) {
   if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
-  // The map as the cloud workers left it in the file, not the working copy.
-  const bool with_cloud_copy =
-      logged_in() && load_config(state_.paths.program_dir).cloud_map.contains(rel_name);
+  // The map as the cloud workers left it, not as the rows showed it.
+  const bool with_cloud_copy = logged_in() && cloud_records_->entry(rel_name).has_value();
   if (!confirm(dialogs_, delete_question(rel_name, with_cloud_copy))) return Outcome::declined();
   if (auto deleted = qlws::delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
     return logged_failure(log_, "删除 " + rel_name + " 失败：" + deleted.error());
@@ -92,12 +91,11 @@ Outcome App::rename_list_file(std::string rel_name) {
   auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
   if (!renamed) return logged_failure(log_, "重命名失败：" + renamed.error());
   const std::string& new_name = *renamed;
-  // Cloud workers change the same map, so it moves in the file, under its lock.
-  // One warning is enough when the file cannot be written.
-  const bool saved = update_settings_file([&](AppConfig& file) {
-    auto entry = file.cloud_map.extract(rel_name);
-    if (!entry.empty()) file.cloud_map.insert_or_assign(new_name, std::move(entry.mapped()));
-  });
+  // Cloud workers change the same map: it moves in their store. One warning
+  // is enough when the file cannot be written.
+  const Status moved = cloud_records_->move_entry(rel_name, new_name);
+  if (!moved) log_.append(LogLevel::Warning, "保存配置失败：" + moved.error());
+  const bool saved = moved.has_value();
   Status saved_counts;
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.rename_visit(*key, VisitKey(new_name));

@@ -56,6 +56,7 @@ void App::apply_login(const LoginSucceeded& event) {
   config.cloud_mode = true;
   if (trim_white_space(config.api_base).empty()) config.api_base = default_api_base();
   ++state_.session;  // what workers of the previous session report no longer acts
+  cloud_records_->set_session_token(event.token);
   (void)save_settings();
   ui_.set_login_button("已登录");
   ui_.bring_to_front();
@@ -74,11 +75,13 @@ void App::apply_login_failure(const std::string& message) {
 void App::end_session() {
   ++state_.session;  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
-  const bool saved = save_settings().has_value();
-  // save_config carries the file's cache over, so the cache that goes with
-  // the session is emptied in the file separately; otherwise the next login,
-  // perhaps to another account, would show these lists until its sync ends.
-  if (saved) (void)update_settings_file([](AppConfig& file) { file.remote_cache.clear(); });
+  cloud_records_->set_session_token({});
+  (void)save_settings();
+  // The cache goes with the session: otherwise the next login, perhaps to
+  // another account, would show these lists until its sync ends.
+  if (const Status cleared = cloud_records_->clear_cache(); !cleared) {
+    log_.append(LogLevel::Warning, "保存配置失败：" + cleared.error());
+  }
   state_.quota.reset();
   update_login_controls();
 }

@@ -15,10 +15,8 @@ void App::refresh_list_view() {
     ui_.set_rows(ViewMode::Lists, {});
     return;
   }
-  save_unsaved_visit_counts();  // the rows show the counts as config.json has them
-  const AppConfig stored = load_config(state_.paths.program_dir);
-  const CloudRecords cloud{stored.cloud_map, stored.remote_cache};
-  list_view_.rebuild(*catalogue, is_logged_in(state_.config) ? &cloud : nullptr, stored.visit_counts);
+  const CloudRecords cloud = cloud_records_->records();
+  list_view_.rebuild(*catalogue, is_logged_in(state_.config) ? &cloud : nullptr, state_.config.visit_counts);
   ui_.set_rows(ViewMode::Lists, list_view_.cells());
 }
 
