@@ -39,9 +39,12 @@ TEST(AppendToFile, AReaderThatHoldsTheFileOpenSeesWhatIsAdded) {
 
   Appended added = append_to_file(path, "after\n");
   ASSERT_TRUE(added.status) << added.status.error();
+  // Read again from the start through the same handle (a stream at its end
+  // may keep that end on Windows).
   viewer.clear();
+  viewer.seekg(0);
   seen.assign((std::istreambuf_iterator<char>(viewer)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(seen, "after\n");
+  EXPECT_EQ(seen, "before\nafter\n");
 }
 
 TEST(AppendToFile, AMissingFolderFailsWithTheSystemText) {

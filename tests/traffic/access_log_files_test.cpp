@@ -33,7 +33,10 @@ TEST(AccessLogFiles, NameOfADay) {
   EXPECT_EQ(access_log_file_name(kJan3 - 3), "访问日志-2026-12-31.log");
   EXPECT_EQ(access_log_file_name(19782), "访问日志-2024-02-29.log");
   EXPECT_EQ(access_log_file_name(0), "访问日志-1970-01-01.log");
-  EXPECT_EQ(path_to_utf8(access_log_folder(path_from_utf8("/opt/程序"))), "/opt/程序/访问日志");
+  const auto program_dir = path_from_utf8("/opt/程序");
+  const auto folder = access_log_folder(program_dir);
+  EXPECT_EQ(path_to_utf8(folder.filename()), "访问日志");
+  EXPECT_EQ(folder.parent_path(), program_dir);
 }
 
 TEST(AccessLogFiles, DayOfANameTakesOnlyTheExactFormWithARealDate) {
