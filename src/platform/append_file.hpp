@@ -21,7 +21,7 @@ struct Appended {
 // Opens `path` for appending (creating it, never truncating it), writes
 // `bytes` at its end and closes it. On Windows the file is opened sharing
 // reading, writing and deletion, so a viewer that has it open neither stops
-// the write nor is stopped by it. A write that fails part way says how much
+// the write nor is stopped by it. A write that fails midway says how much
 // got in, so that the rest can be written later without repeating any of it.
 [[nodiscard]] Appended append_to_file(const std::filesystem::path& path, std::string_view bytes);
 
