@@ -65,17 +65,21 @@ PeerAddress PeerAddress::v6(const std::array<std::uint8_t, 16>& address, std::ui
 
 bool PeerAddress::is_v4() const { return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), bytes.begin()); }
 
-std::string address_text(const PeerAddress& peer) {
-  std::string text;
-  if (!peer.known) return text;
+void append_address_text(std::string& out, const PeerAddress& peer) {
+  if (!peer.known) return;
   if (peer.is_v4()) {
     for (std::size_t i = 12; i < 16; ++i) {
-      if (i > 12) text += '.';
-      append_number(text, peer.bytes[i]);
+      if (i > 12) out += '.';
+      append_number(out, peer.bytes[i]);
     }
   } else {
-    append_v6(text, peer.bytes);
+    append_v6(out, peer.bytes);
   }
+}
+
+std::string address_text(const PeerAddress& peer) {
+  std::string text;
+  append_address_text(text, peer);
   return text;
 }
 

@@ -25,6 +25,8 @@ struct PeerAddress {
 
 // "203.0.113.5", "2001:db8::1" (RFC 5952's short form); empty when not known.
 std::string address_text(const PeerAddress& peer);
+// The same text added to `out`, for a writer that reuses its buffer.
+void append_address_text(std::string& out, const PeerAddress& peer);
 // "203.0.113.5:51234", "[2001:db8::1]:51234"; empty when not known.
 std::string client_text(const PeerAddress& peer);
 
