@@ -32,7 +32,7 @@ TEST_F(Exit, EventsQueuedBeforeTheExitAreApplied) {
   EXPECT_TRUE(has_line_starting("[列表] 127.0.0.1:"));
   EXPECT_TRUE(has_line_starting("云端已是最新"));
   EXPECT_EQ(stored_config().visit_counts.at("servers.txt"), 1u);
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
 }
 
 // Quit while a sync waits for the service: the App's end waits for the

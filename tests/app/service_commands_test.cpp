@@ -47,7 +47,7 @@ TEST_F(ServiceCommands, StartButtonChecksThePortText) {
     EXPECT_EQ(ui_.dialogs[0].icon, DialogIcon::Information);
   }
   EXPECT_EQ(stored_config().port, config.port);  // nothing was saved
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
 }
 
 TEST_F(ServiceCommands, StartButtonSavesThePortAndServesThere) {
@@ -57,7 +57,7 @@ TEST_F(ServiceCommands, StartButtonSavesThePortAndServesThere) {
   write_file(list_file("servers.txt"), "list");
 
   app.on_start_button("+" + std::to_string(first));
-  ASSERT_TRUE(app.state().list_slot);
+  ASSERT_TRUE(app.services().list_running());
   EXPECT_EQ(stored_config().port, first);
   EXPECT_EQ(http_get(first, "/servers.txt").body, "list");
 
@@ -86,7 +86,7 @@ TEST_F(ServiceCommands, PortHeldByAnotherProgram) {
             "HTTP 服务启动失败：端口已被其他程序占用，请在设置中修改监听端口\n\n请修改监听端口后点击“启动”。");
   EXPECT_EQ(ui_.dialogs[0].icon, DialogIcon::Warning);
   EXPECT_EQ(ui_.service_states, std::vector<bool>{false});
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
 }
 
 // At start nobody may be there: a held list port is a warning line, the
@@ -105,7 +105,7 @@ TEST_F(ServiceCommands, UnattendedStartServesTheSitesAndRetriesTheListPort) {
 
   app.start_services_unattended();
   EXPECT_TRUE(ui_.dialogs.empty());
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
   EXPECT_TRUE(app.list_service_retry_pending());
   EXPECT_TRUE(has_line("[警告] HTTP 服务启动失败：端口已被其他程序占用，请在设置中修改监听端口；"
                        "每 30 秒自动重试，也可修改端口后点击“启动”"));
@@ -116,14 +116,14 @@ TEST_F(ServiceCommands, UnattendedStartServesTheSitesAndRetriesTheListPort) {
   app.tick();
   test_now_ += kListRetryInterval;
   app.tick();
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
   EXPECT_TRUE(app.list_service_retry_pending());
 
   (*holder)->stop();
   holder->reset();
   test_now_ += kListRetryInterval;
   app.tick();
-  ASSERT_TRUE(app.state().list_slot);
+  ASSERT_TRUE(app.services().list_running());
   EXPECT_FALSE(app.list_service_retry_pending());
   EXPECT_EQ(http_get(config.port, "/servers.txt").body, "list");
   EXPECT_TRUE(ui_.service_states.back());
@@ -151,7 +151,7 @@ TEST_F(ServiceCommands, StopButtonEndsTheListPortRetries) {
   test_now_ += kListRetryInterval;
   app.tick();
   EXPECT_FALSE(app.list_service_retry_pending());
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_FALSE(app.services().list_running());
 }
 
 TEST_F(ServiceCommands, VisitsAreCountedShownInTheirRowAndSaved) {
@@ -213,8 +213,8 @@ TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
   write_file(dir_ / "网页目录/demo/index.html", "demo");
   App& app = make_app(config);
   app.start_list_service();
-  ASSERT_TRUE(app.state().list_slot);
-  ASSERT_TRUE(app.state().site_servers.contains("demo"));
+  ASSERT_TRUE(app.services().list_running());
+  ASSERT_TRUE(app.services().site_running("demo"));
   ui_.service_states.clear();
 
   // Late stops of earlier runs: the list service and the site keep running.
@@ -223,14 +223,14 @@ TEST_F(ServiceCommands, StoppedOfAnOldListenerLeavesTheNewOneAlone) {
   app.tick();
   EXPECT_TRUE(ui_.service_states.empty());
   EXPECT_FALSE(has_line("HTTP 服务已停止"));
-  EXPECT_TRUE(app.state().site_servers.contains("demo"));
+  EXPECT_TRUE(app.services().site_running("demo"));
   EXPECT_EQ(http_get(site_port, "/").body, "demo");
 
   // The stop of the site's own run takes it out.
-  const std::uint64_t serial = app.state().site_servers.at("demo").serial;
+  const std::uint64_t serial = *app.services().serial_of(ServiceId::site_named("demo"));
   app.log_sender().send(ServiceStopped{ServiceId::site_named("demo"), serial});
   app.tick();
-  EXPECT_FALSE(app.state().site_servers.contains("demo"));
+  EXPECT_FALSE(app.services().site_running("demo"));
 }
 
 TEST_F(ServiceCommands, ListenerStoppingOnItsOwnTurnsTheStatusRed) {
@@ -251,14 +251,14 @@ TEST_F(ServiceCommands, StopButtonStopsEverythingAndDropsQueuedVisits) {
   write_file(dir_ / "网页目录/b/index.htm", "b");
   App& app = make_app(config);
   app.start_list_service();
-  ASSERT_EQ(app.state().site_servers.size(), 2u);
+  ASSERT_EQ(app.services().running_site_count(), 2u);
   EXPECT_EQ(http_get(a, "/").body, "a");
   EXPECT_EQ(http_get(b, "/index.htm").body, "b");
 
   app.on_stop_button();  // the two visits are still queued
   app.tick();
-  EXPECT_TRUE(app.state().site_servers.empty());
-  EXPECT_FALSE(app.state().list_slot);
+  EXPECT_TRUE((app.services().running_site_count() == 0));
+  EXPECT_FALSE(app.services().list_running());
   EXPECT_EQ(http_get(a, "/").status, 0);
   const auto lines = ui_.line_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "HTTP 服务已停止"), 1);

@@ -20,7 +20,7 @@ class SiteCommands : public AppFixture {
     App& app = make_app(std::move(config));
     if (serving) {
       app.start_list_service();
-      EXPECT_TRUE(app.state().list_slot.has_value());
+      EXPECT_TRUE(app.services().list_running());
     }
     app.refresh_views();
     app.tick();
@@ -38,7 +38,7 @@ class SiteCommands : public AppFixture {
     return site ? *site : SiteConfig{};
   }
 
-  bool running(const std::string& name) const { return app_->state().site_servers.contains(name); }
+  bool running(const std::string& name) const { return app_->services().site_running(name); }
   std::string status_cell(std::size_t row) const { return ui_.site_rows.at(row).at(2); }
 
   // Waits until the server of `label` on `port` has announced its start.

@@ -29,7 +29,7 @@ class WindowCommands : public AppFixture {
     config.port = free_service_port();
     App& app = start(config);
     app.start_list_service();
-    EXPECT_TRUE(app.state().list_slot.has_value());
+    EXPECT_TRUE(app.services().list_running());
     return app;
   }
 };
@@ -63,7 +63,7 @@ TEST_F(WindowCommands, CloseChoiceDialogAndItsThreeAnswers) {
 
     EXPECT_EQ(app.exiting(), c.exits);
     EXPECT_EQ(ui_.exits, c.exits ? 1 : 0);
-    EXPECT_EQ(app.state().list_slot.has_value(), !c.exits);
+    EXPECT_EQ(app.services().list_running(), !c.exits);
     EXPECT_EQ(ui_.hidden_to_tray, c.to_tray ? 1 : 0);
     // The exit writes no line of its own; it applies what was queued (the
     // list service's started line).
@@ -78,7 +78,7 @@ TEST_F(WindowCommands, TheExitRunsOnceAndThenTheWindowMayClose) {
   EXPECT_TRUE(app.exit_program());
   EXPECT_FALSE(app.exit_program());  // tray menu and close dialog both chose "退出"
   EXPECT_EQ(ui_.exits, 1);
-  EXPECT_FALSE(app.state().list_slot.has_value());
+  EXPECT_FALSE(app.services().list_running());
   EXPECT_TRUE(app.on_close_requested());
   EXPECT_TRUE(ui_.dialogs.empty());
 }

@@ -12,8 +12,7 @@
 namespace qlws {
 
 App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
-    : ui_(ui), options_(std::move(options)) {
-  state_.paths = std::move(paths);
+    : ui_(ui), options_(std::move(options)), state_{.paths = std::move(paths)} {
   // The cloud records are the store's from now on; the working copy's saves
   // leave them to it.
   cloud_records_ = std::make_shared<CloudRecordStore>(

@@ -20,6 +20,7 @@
 #include "main/app/app_state.hpp"
 #include "main/app/commands/outcome.hpp"
 #include "main/app/menus.hpp"
+#include "main/app/services/running_services.hpp"
 #include "main/app/ui.hpp"
 #include "main/app/views/list_view.hpp"
 #include "main/app/views/site_view.hpp"
@@ -110,6 +111,16 @@ enum class AddressSource {
 // The address shown while neither discovery nor the settings give one.
 inline constexpr std::string_view kProvisionalHostAddress = "127.0.0.1";
 
+// The state of the services and the address, as a front end reports it.
+struct StatusSummary {
+  bool listening = false;
+  std::uint16_t port = 0;
+  std::string host_address;
+  AddressSource address_source = AddressSource::Provisional;
+  std::size_t sites = 0;
+  std::size_t sites_running = 0;
+};
+
 class App {
  public:
   App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options = {});
@@ -133,7 +144,7 @@ class App {
   // every list_retry_interval until it binds or the operator starts or stops
   // the services.
   void start_services_unattended();
-  bool list_service_retry_pending() const { return list_retry_at_.has_value(); }
+  bool list_service_retry_pending() const { return services_.list_retry_at().has_value(); }
   void refresh_views();
   // Once the services are up: public address discovery in the background
   // (again and again, see address_watch.hpp), and the update check when the
@@ -220,6 +231,18 @@ class App {
   [[nodiscard]] Status start_site(const std::string& name, std::uint16_t port);
   void stop_site(const std::string& name);
   void stop_all_services(bool write_log);
+  // The services that run now, and those started again as they were (after a
+  // hand-over to a new copy that did not start).
+  RunningServices::Running running_services() const { return services_.running(); }
+  const RunningServices& services() const { return services_; }
+  void restart_services(const RunningServices::Running& running);
+
+  // Questions of the front ends.
+  StatusSummary status_summary() const;
+  const AppPaths& paths() const { return state_.paths; }
+  std::uint16_t list_port() const { return state_.config.port; }
+  ViewMode view_mode() const { return state_.view_mode; }
+  const std::string& cloud_username() const { return state_.config.cloud_username; }
 
   // Views.
   void refresh_list_view();
@@ -265,6 +288,7 @@ class App {
   const SiteViewModel& site_view() const { return site_view_; }
 
   ActivityLog& log() { return log_; }
+  // The whole state, for tests; front ends ask the questions above.
   const AppState& state() const { return state_; }
 
  private:
@@ -276,8 +300,9 @@ class App {
   };
   ServicesStarted start_list_and_sites();
   void retry_list_service_if_due();
-  // What a serving thread calls when its traffic batch fills up.
-  UiWake ui_wake();
+  // What the serving threads get: their roots, the queue of their events,
+  // and the front end's wake when their traffic batch fills up.
+  ServiceSetup service_setup();
   void apply_service_event(ServiceEvent& event, bool& visited);
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
@@ -368,8 +393,6 @@ class App {
   // A question of the background checks is open (the address, an update's
   // offer): the other waits for it, and the ticks inside it do not ask again.
   bool question_open_ = false;
-  // When the list service is tried again (start_services_unattended).
-  std::optional<std::chrono::steady_clock::time_point> list_retry_at_;
   std::string last_list_error_;  // why the list port could not be bound
   std::optional<AddressWatch> address_watch_;
   std::optional<BackgroundUpdateCheck> update_check_;
@@ -378,6 +401,8 @@ class App {
   std::size_t cloud_job_failures_ = 0;
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
+  // After the state: the serving threads send into its queue.
+  RunningServices services_{service_setup()};
 };
 
 }  // namespace qlws

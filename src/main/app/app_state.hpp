@@ -33,8 +33,6 @@ struct AppState {
   std::string host_address;
   AppConfig config;  // the working copy
 
-  std::optional<ServerHandle> list_slot;
-  std::map<std::string, ServerHandle> site_servers;
   Channel<ServiceEvent> service_events;
   Channel<CloudEvent> cloud_events;
 

@@ -14,13 +14,6 @@ namespace qlws {
 
 namespace {
 
-// The run of `service` that `serial` names is the one running now.
-bool is_running_now(const AppState& state, const ServiceId& service, std::uint64_t serial) {
-  if (service.is_list()) return state.list_slot && state.list_slot->serial == serial;
-  auto it = state.site_servers.find(service.site);
-  return it != state.site_servers.end() && it->second.serial == serial;
-}
-
 // Folders whose own files no service serves, wherever a link in a served
 // folder leads: the program's (config.json, the program itself) and the
 // token key's.
@@ -34,12 +27,13 @@ std::vector<std::filesystem::path> private_dirs(const AppPaths& paths) {
 
 // The front end outlives the App, and the App stops every service before it
 // goes: the serving threads may call into it.
-UiWake App::ui_wake() {
-  return [&ui = ui_] { ui.wake_for_traffic(); };
+ServiceSetup App::service_setup() {
+  return ServiceSetup{state_.paths.list_dir, state_.paths.web_dir, private_dirs(state_.paths),
+                      state_.service_events.sender(), [&ui = ui_] { ui.wake_for_traffic(); }};
 }
 
 Outcome App::start_list_service() {
-  list_retry_at_.reset();
+  services_.cancel_list_retry();
   auto started = start_list_and_sites();
   if (started.list_failure) {
     // A port out of range is the operator's to fix; a port that cannot be had is a warning.
@@ -51,7 +45,7 @@ Outcome App::start_list_service() {
 }
 
 void App::start_services_unattended() {
-  list_retry_at_.reset();
+  services_.cancel_list_retry();
   auto failure = start_list_and_sites().list_failure;
   if (!failure) return;
   // Nobody may be there to read a notice: the sites serve, the log says why
@@ -63,7 +57,7 @@ void App::start_services_unattended() {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.list_retry_interval).count();
   log_.append(LogLevel::Warning, "HTTP 服务启动失败：" + ui_.bind_error_text(state_.config.port, last_list_error_) +
                                      "；每 " + std::to_string(seconds) + " 秒自动重试，也可修改端口后点击“启动”");
-  list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
+  services_.retry_list_at(options_.steady_now() + options_.list_retry_interval);
 }
 
 App::ServicesStarted App::start_list_and_sites() {
@@ -71,15 +65,11 @@ App::ServicesStarted App::start_list_and_sites() {
   std::optional<std::string> failure;
   if (auto range = check_port_range(port); !range) {
     failure = range.error();
-  } else if (auto handle = start_serving(ServiceId::list(), state_.paths.list_dir, port, state_.service_events.sender(),
-                                         ui_wake(), private_dirs(state_.paths));
-             !handle) {
+  } else if (const Status started = services_.start_list(port); !started) {
     set_service_state(false);
-    last_list_error_ = handle.error();
-    failure = "HTTP 服务启动失败：" + ui_.bind_error_text(port, handle.error()) + "\n\n" + ui_.list_start_hint();
+    last_list_error_ = started.error();
+    failure = "HTTP 服务启动失败：" + ui_.bind_error_text(port, started.error()) + "\n\n" + ui_.list_start_hint();
   } else {
-    if (state_.list_slot) stop_service(*state_.list_slot);
-    state_.list_slot = std::move(*handle);
     set_service_state(true);
   }
   // The sites do not depend on the list service.
@@ -94,27 +84,24 @@ App::ServicesStarted App::start_list_and_sites() {
 }
 
 void App::retry_list_service_if_due() {
-  if (!list_retry_at_ || state_.exiting) return;
-  if (state_.list_slot) {
-    list_retry_at_.reset();
+  const auto due = services_.list_retry_at();
+  if (!due || state_.exiting) return;
+  if (services_.list_running()) {
+    services_.cancel_list_retry();
     return;
   }
-  if (options_.steady_now() < *list_retry_at_) return;
+  if (options_.steady_now() < *due) return;
   // One quick round of binding: the tick must not stall for the pauses the
   // operator's start allows.
-  auto handle = start_serving(ServiceId::list(), state_.paths.list_dir, state_.config.port, state_.service_events.sender(),
-                              ui_wake(), private_dirs(state_.paths), BindPause{});
-  if (!handle) {
-    list_retry_at_ = options_.steady_now() + options_.list_retry_interval;
+  if (!services_.start_list(state_.config.port, BindPause{})) {
+    services_.retry_list_at(options_.steady_now() + options_.list_retry_interval);
     return;
   }
-  list_retry_at_.reset();
-  state_.list_slot = std::move(*handle);
   set_service_state(true);
 }
 
 Status App::start_site(const std::string& name, std::uint16_t port) {
-  if (state_.site_servers.contains(name)) return {};
+  if (services_.site_running(name)) return {};
   // A name edited into config.json by hand must not make a site serve the
   // program directory ("..") or anything outside 网页目录.
   if (!validate_site_name(name)) {
@@ -122,35 +109,33 @@ Status App::start_site(const std::string& name, std::uint16_t port) {
     log_.append(LogLevel::Warning, text);
     return fail(std::move(text));
   }
-  auto handle = start_serving(ServiceId::site_named(name), state_.paths.web_dir / path_from_utf8(name), port,
-                              state_.service_events.sender(), ui_wake(), private_dirs(state_.paths));
-  if (!handle) {
-    std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, handle.error());
+  if (const Status started = services_.start_site(name, port); !started) {
+    std::string text = "站点「" + name + "」启动失败：" + ui_.bind_error_text(port, started.error());
     log_.append(LogLevel::Warning, text);
     return fail(std::move(text));
   }
-  state_.site_servers.emplace(name, std::move(*handle));
   return {};
 }
 
-void App::stop_site(const std::string& name) {
-  auto it = state_.site_servers.find(name);
-  if (it == state_.site_servers.end()) return;
-  ServerHandle handle = std::move(it->second);
-  state_.site_servers.erase(it);
-  stop_service(handle);
+void App::stop_site(const std::string& name) { services_.stop_site(name); }
+
+void App::restart_services(const RunningServices::Running& running) {
+  if (running.list) start_list_service();  // the enabled sites too
+  const std::vector<SiteConfig> sites = state_.config.sites;
+  for (const std::string& name : running.sites) {
+    for (const SiteConfig& site : sites) {
+      if (site.name == name) (void)start_site(site.name, site.port);  // failures are logged there
+    }
+  }
+}
+
+StatusSummary App::status_summary() const {
+  return {services_.list_running(), state_.config.port,     state_.host_address, address_.source,
+          state_.config.sites.size(), services_.running_site_count()};
 }
 
 void App::stop_all_services(bool write_log) {
-  list_retry_at_.reset();  // stopped on purpose, or the exit
-  const bool list_was_running = state_.list_slot.has_value();
-  std::vector<std::string> names;
-  for (const auto& [name, handle] : state_.site_servers) names.push_back(name);
-  for (const auto& name : names) stop_site(name);
-  if (state_.list_slot) {
-    stop_service(*state_.list_slot);
-    state_.list_slot.reset();
-  }
+  const bool list_was_running = services_.stop_all();
   // Log lines and visits of the stopped services still queued are dropped;
   // those counted go to config.json now.
   state_.service_events.clear();
@@ -213,7 +198,7 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
 void App::apply_started(const ServiceStarted& event) {
   // A service stopped before its Started event was applied (a site disabled
   // at once, say) is not running: no line may say it started.
-  if (!is_running_now(state_, event.service, event.serial)) return;
+  if (!services_.runs_now(event.service, event.serial)) return;
   std::string line = event.service.label();
   line = "[" + line + "] HTTP 已启动 http://" + state_.host_address + ":" + std::to_string(event.port);
   if (event.service.is_list()) line += "（列表服务）";
@@ -222,17 +207,15 @@ void App::apply_started(const ServiceStarted& event) {
 
 void App::apply_stopped(const ServiceStopped& event) {
   if (event.service.is_list()) {
-    if (state_.list_slot) return;
+    if (services_.list_running()) return;
     set_service_state(false);
     log_.append(LogLevel::Info, "HTTP 服务已停止");
     return;
   }
-  const std::string& name = event.service.site;
-  auto it = state_.site_servers.find(name);
   // A site restarted on another port runs under a new serial: the stop of its
   // old server must not take the new one down.
-  if (it == state_.site_servers.end() || it->second.serial != event.serial) return;
-  stop_site(name);
+  if (!services_.runs_now(event.service, event.serial)) return;
+  stop_site(event.service.site);
 }
 
 }  // namespace qlws

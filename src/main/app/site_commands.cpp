@@ -40,7 +40,7 @@ Outcome App::new_site() {
                 "已创建站点「" + created->name + "」（端口 " + std::to_string(created->port) + "）");
   }
   Status started;
-  if (state_.list_slot) started = start_site(created->name, created->port);  // failures are logged there
+  if (services_.list_running()) started = start_site(created->name, created->port);  // failures are logged there
   refresh_site_view();
   return first_failure({saved, started});
 }
@@ -61,9 +61,9 @@ Outcome App::set_site_port_command(std::string name) {
   if (const Status saved = save_settings(); !saved) return Outcome::failed(saved.error());
   log_.append(LogLevel::Info, site_text(name) + "端口已设为 " + std::to_string(*port));
   Status started;
-  if (state_.site_servers.contains(name)) {
+  if (services_.site_running(name)) {
     stop_site(name);
-    if (state_.list_slot) started = start_site(name, *port);
+    if (services_.list_running()) started = start_site(name, *port);
   }
   refresh_site_view();
   return first_failure({started});
@@ -83,7 +83,7 @@ Outcome App::toggle_site(std::string name) {
     stop_site(name);
   } else {
     log_.append(LogLevel::Info, site_text(name) + "已启用");
-    if (state_.list_slot) started = start_site(name, find_site(state_.config, name)->port);
+    if (services_.list_running()) started = start_site(name, find_site(state_.config, name)->port);
   }
   refresh_site_view();
   return first_failure({saved, started});

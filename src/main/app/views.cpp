@@ -22,7 +22,7 @@ void App::refresh_list_view() {
 
 void App::refresh_site_view() {
   site_view_.rebuild(
-      state_.config, [this](const std::string& name) { return state_.site_servers.contains(name); },
+      state_.config, [this](const std::string& name) { return services_.site_running(name); },
       [this](const std::string& name) { return state_.paths.web_dir / path_from_utf8(name); });
   ui_.set_rows(ViewMode::Sites, site_view_.cells());
 }

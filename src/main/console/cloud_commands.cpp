@@ -16,7 +16,7 @@ Outcome login(ConsoleContext& c, const CommandLine& command) {
     return refuse(c, "用法：login [用户名]（密码在提示后输入，不要写在命令行上）");
   }
   if (c.app.logged_in()) {
-    const std::string& user = c.app.state().config.cloud_username;
+    const std::string& user = c.app.cloud_username();
     c.ui.print("已登录云端" + (user.empty() ? std::string() : "（" + user + "）") +
                "。同步列表用 sync，退出登录用 logout。");
     return Outcome::done();

@@ -35,7 +35,7 @@ Outcome import_paths(ConsoleContext& c, const CommandLine& command) {
   // The console has no drop target: naming the files means dropping them on
   // the list view. A drop passes over what is not a file in silence; paths
   // typed by hand are named with the reason instead.
-  if (c.app.state().view_mode != ViewMode::Lists) c.app.show_lists();
+  if (c.app.view_mode() != ViewMode::Lists) c.app.show_lists();
   std::vector<std::filesystem::path> paths;
   std::optional<Outcome> refused;
   for (const auto& arg : command.args) {
@@ -65,7 +65,7 @@ Outcome edit_file(ConsoleContext& c, const CommandLine& command) {
   const std::string rel_name = std::get<LocalListRow>(std::get<ListRow>(*target)).rel_name;
   Outcome shown = c.app.run_command(CommandId::EditListFile, *target);  // prints where the file is
   if (!run_editor || !shown.succeeded()) return shown;
-  auto path = resolve_list_path(c.app.state().paths.list_dir, rel_name);
+  auto path = resolve_list_path(c.app.paths().list_dir, rel_name);
   if (!path) return Outcome::failed(path.error());
   Status ran = c.ui.run_editor(*path);
   c.app.refresh_list_view();  // the new size and time, as the edit line promised

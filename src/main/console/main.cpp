@@ -39,7 +39,7 @@ constexpr std::size_t kKeptLogLines = 200;
 std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_ptr<LineInput>& input,
                                                     const ServeSetup& setup) {
   const InstanceEdition edition = setup.edition;
-  const auto path = app.state().paths.program_dir / kControlSocketName;
+  const auto path = app.paths().program_dir / kControlSocketName;
   auto server = ControlServer::start(path, [input] { input->wake(); }, app.log_sender());
   if (!server) {
     app.log().append(LogLevel::Warning, "控制通道没有开启，ctl 不可用：" + server.error());
@@ -47,7 +47,7 @@ std::unique_ptr<ControlServer> open_control_channel(App& app, const std::shared_
   }
   const auto exe = executable_path();
   std::string program = exe ? path_to_utf8(*exe) : std::string("quorlo_list_web_server");
-  if (setup.dir) program += " ctl --dir " + path_to_utf8(app.state().paths.program_dir);
+  if (setup.dir) program += " ctl --dir " + path_to_utf8(app.paths().program_dir);
   else program += " ctl";
   app.log().append(LogLevel::Progress,
                    edition == InstanceEdition::Service

@@ -19,20 +19,18 @@ std::string address_note(AddressSource source) {
 }
 
 Outcome status(ConsoleContext& c, const CommandLine&) {
-  const AppState& state = c.app.state();
-  c.ui.print("列表服务：" + std::string(c.ui.listening() ? "监听中" : "已停止") + "（端口 " +
-             std::to_string(state.config.port) + "）");
-  c.ui.print("本机地址：" + state.host_address + address_note(c.app.address_source()));
-  c.ui.print("站点：" + std::to_string(state.config.sites.size()) + " 个，运行中 " +
-             std::to_string(state.site_servers.size()) + " 个");
+  const StatusSummary now = c.app.status_summary();
+  c.ui.print("列表服务：" + std::string(now.listening ? "监听中" : "已停止") + "（端口 " + std::to_string(now.port) +
+             "）");
+  c.ui.print("本机地址：" + now.host_address + address_note(now.address_source));
+  c.ui.print("站点：" + std::to_string(now.sites) + " 个，运行中 " + std::to_string(now.sites_running) + " 个");
   if (!c.ui.cloud_status().empty()) c.ui.print("云端：" + c.ui.cloud_status());
   return Outcome::done();
 }
 
 Outcome start(ConsoleContext& c, const CommandLine& command) {
   // The argument is what the operator would type into the port box.
-  return c.app.on_start_button(command.args.empty() ? std::to_string(c.app.state().config.port)
-                                                    : command.args.front());
+  return c.app.on_start_button(command.args.empty() ? std::to_string(c.app.list_port()) : command.args.front());
 }
 
 // A local file shows the name that commands take (南区/一区.txt), not the bare

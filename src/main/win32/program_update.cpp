@@ -44,22 +44,6 @@ void ProgramUpdate::attach(WindowProgram& program) {
   request_progress_.emplace([&program] { return program.app().exiting(); });
 }
 
-namespace {
-
-// The services that ran before the hand-over, started again after a failed
-// start of the new program (start_list_service starts the enabled sites too).
-void restart(App& app, const ProgramUpdate::RunningServices& running) {
-  if (running.list) app.start_list_service();
-  const std::vector<SiteConfig> sites = app.state().config.sites;
-  for (const std::string& name : running.sites) {
-    for (const SiteConfig& site : sites) {
-      if (site.name == name) (void)app.start_site(site.name, site.port);  // failures are logged there
-    }
-  }
-}
-
-}  // namespace
-
 void ProgramUpdate::on_request(DialogPort& dialogs) {
   if (!program_) return;
   flows(dialogs).check_on_request(program_->app().log());
@@ -76,8 +60,7 @@ UpdateFlows& ProgramUpdate::flows(DialogPort& dialogs) {
     ProgramHandOver hand_over{
         [this, &program] {
           App& app = program.app();
-          running_ = RunningServices{app.state().list_slot.has_value(), {}};
-          for (const auto& [name, handle] : app.state().site_servers) running_.sites.push_back(name);
+          running_ = app.running_services();
           app.settle_for_hand_over();
           program.window().tray().withdraw();
           guard_.release();
@@ -85,7 +68,7 @@ UpdateFlows& ProgramUpdate::flows(DialogPort& dialogs) {
         [this, &program] {
           guard_.reacquire();
           program.window().tray().restore();
-          restart(program.app(), running_);
+          program.app().restart_services(running_);
         },
         // The new program runs: this one ends as by "退出" before the process goes.
         [this, &program] {

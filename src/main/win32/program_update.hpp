@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "main/app/services/running_services.hpp"
 #include "main/app/ui.hpp"
 #include "main/update/background_update_check.hpp"
 #include "main/update/update_flows.hpp"
@@ -66,12 +67,6 @@ class ProgramUpdate {
   // process.
   void offer(DialogPort& dialogs, const UpdateInfo& info);
 
-  // What ran when the hand-over stopped it.
-  struct RunningServices {
-    bool list = false;
-    std::vector<std::string> sites;
-  };
-
  private:
   UpdateEnvironment environment(DialogPort& dialogs, ProgressPort& progress, ProgramHandOver hand_over,
                                 bool owned);
@@ -86,7 +81,7 @@ class ProgramUpdate {
   WindowProgram* program_ = nullptr;
   std::optional<Win32ProgressDialog> request_progress_;
   std::optional<UpdateFlows> request_flows_;
-  RunningServices running_;
+  RunningServices::Running running_;  // what ran when the hand-over stopped it
   std::optional<std::string> unavailable_;  // why this build cannot update itself
 };
 

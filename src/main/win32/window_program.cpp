@@ -20,7 +20,7 @@ WindowProgram::~WindowProgram() { shut_down(); }
 
 Status WindowProgram::start() {
   if (auto frame = window_.create_frame(narrow(window_title())); !frame) return frame;
-  if (auto controls = window_.create_controls(app_.state().config.port, app_.autostart_enabled()); !controls) {
+  if (auto controls = window_.create_controls(app_.list_port(), app_.autostart_enabled()); !controls) {
     return controls;
   }
   UpdateWindow(window_.handle());

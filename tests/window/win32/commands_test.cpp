@@ -43,7 +43,7 @@ TEST_F(WindowTest, CloseChoiceMinimiseAndTheTrayIcon) {
   answers.press(kTitle, 101);
   PostMessageW(main(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(pump_until([&] { return answers.all_answered() && !IsWindowVisible(main()); }));
-  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(app().services().list_running());
   // A left click on the icon brings it back.
   tray_event(main(), WM_LBUTTONUP);
   EXPECT_TRUE(IsWindowVisible(main()));
@@ -63,7 +63,7 @@ TEST_F(WindowTest, CloseChoiceMinimiseAndTheTrayIcon) {
   PostMessageW(main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(win::run_message_loop(), 0);
   EXPECT_TRUE(app().exiting());
-  EXPECT_FALSE(app().state().list_slot.has_value());
+  EXPECT_FALSE(app().services().list_running());
 }
 
 // A serving thread whose traffic batch filled up asks for a tick: the window
@@ -128,10 +128,10 @@ TEST_F(WindowTest, PortBoxKeysActAsInASingleLineBox) {
   EXPECT_EQ(app().state().config.port, running);
   // Stopped: Enter starts the service on the port typed.
   app().on_stop_button();
-  ASSERT_FALSE(app().state().list_slot.has_value());
+  ASSERT_FALSE(app().services().list_running());
   SetFocus(box);
   press(VK_RETURN);
-  ASSERT_TRUE(pump_until([&] { return app().state().list_slot.has_value(); }));
+  ASSERT_TRUE(pump_until([&] { return app().services().list_running(); }));
   EXPECT_EQ(app().state().config.port, typed);
   EXPECT_EQ(text(win::kPortBox), std::to_string(typed));
 }
@@ -180,7 +180,7 @@ TEST_F(WindowTest, TheEndOfTheSessionExitsAndSavesTheVisits) {
   EXPECT_FALSE(app().exiting());
   SendMessageW(main(), WM_ENDSESSION, TRUE, 0);
   EXPECT_TRUE(app().exiting());
-  EXPECT_FALSE(app().state().list_slot.has_value());
+  EXPECT_FALSE(app().services().list_running());
   EXPECT_EQ(load_config(paths_.program_dir).visit_counts.at("a.txt"), 2u);
   EXPECT_EQ(win::run_message_loop(), 0);
 }

@@ -106,7 +106,7 @@ TEST_F(DialogTest, ExitFromTheTrayWhileAConfirmationIsOpen) {
   app().delete_list_file("a.txt");
   EXPECT_TRUE(exists("a.txt"));
   EXPECT_TRUE(app().exiting());
-  EXPECT_FALSE(app().state().list_slot.has_value());
+  EXPECT_FALSE(app().services().list_running());
   // The loop ends at once.
   EXPECT_EQ(win::run_message_loop(), 0);
 }

@@ -104,7 +104,7 @@ class UpdateWindowTest : public WindowTest {
   };
   void watch_start() {
     platform_.on_start = [this] {
-      held_.list_service = app().state().list_slot.has_value();
+      held_.list_service = app().services().list_running();
       held_.tray_icon = program_->window().tray().added();
       held_.lock = any_guard_held();
     };
@@ -216,7 +216,7 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   start_with_update();
   offer(70000);
   const bool tray_before = program_->window().tray().added();
-  ASSERT_TRUE(app().state().list_slot.has_value());
+  ASSERT_TRUE(app().services().list_running());
   watch_start();
   platform_.fail_start = "系统找不到指定的文件。 (os error 2)";
   DialogAnswers answers;
@@ -231,7 +231,7 @@ TEST_F(UpdateWindowTest, TrayCheckHandsOverAndTakesAllBackWhenTheNewProgramDoesN
   // Taken back: the lock, the tray icon, the services.
   EXPECT_TRUE(whole_guard_held());
   EXPECT_EQ(program_->window().tray().added(), tray_before);
-  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(app().services().list_running());
   EXPECT_TRUE(events_.empty());
   // The program that ran is the executable again.
   EXPECT_EQ(read_file(exe_), "old program");
@@ -328,7 +328,7 @@ TEST_F(UpdateWindowTest, BeforeTheWindowTheSideFilesOfAnEarlierUpdateGo) {
 TEST_F(UpdateWindowTest, AFailedCheckAtStartIsALogLine) {
   result_ = UpdateCheckFailed{"更新获取失败：请求超时"};
   start_with_update(true);
-  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(app().services().list_running());
   EXPECT_TRUE(pump_until([&] { return text(win::kLogPanel).find("[警告] 更新获取失败：请求超时") != std::string::npos; }))
       << text(win::kLogPanel);
   EXPECT_TRUE(thread_windows_titled(kCheckTitle).empty());
@@ -345,7 +345,7 @@ TEST_F(UpdateWindowTest, AnUpdateFoundAtStartIsOfferedOverTheServingWindow) {
   DialogAnswers answers;
   answers.act(kCheckTitle, [&](HWND dialog) {
     owner = GetWindow(dialog, GW_OWNER);
-    served_while_open = app().state().list_slot.has_value() && shows_text(dialog, "当前版本 V1.9");
+    served_while_open = app().services().list_running() && shows_text(dialog, "当前版本 V1.9");
     PostMessageW(dialog, TDM_CLICK_BUTTON, kStart, 0);
   });
   start_with_update(true);

@@ -62,7 +62,7 @@ TEST_F(WindowTest, StopAndStartButtonsFollowTheService) {
   click(win::kStartButton);
   ASSERT_TRUE(pump_until([&] { return text(win::kStatusLabel) == "● 监听中"; }));
   EXPECT_FALSE(IsWindowEnabled(control(win::kStartButton)));
-  EXPECT_TRUE(app().state().list_slot.has_value());
+  EXPECT_TRUE(app().services().list_running());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Outcome copy_cloud_address(App& app, const MenuTarget& target) {
 // The start button's port is what the port box holds; from the table (the
 // console without a port) it is the port of now.
 Outcome start(App& app, const MenuTarget&) {
-  return app.on_start_button(std::to_string(app.state().config.port));
+  return app.on_start_button(std::to_string(app.list_port()));
 }
 
 using T = CommandTarget;
