@@ -124,6 +124,31 @@ TEST(StatsRecording, MinutesRollOverAndAgeOutAfterADay) {
   EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 1u);
 }
 
+// A ring moved on by less than its length reuses the slots it passes: the
+// figures they held are of periods no longer kept.
+TEST(StatsRecording, SlotsPassedStartEmpty) {
+  TrafficStats stats;
+  const std::int64_t start = kMidnight + 30;
+  stats.record(kList, request(start, client(1)));
+  stats.record(kList, request(start + 1000 * kMinute, client(1)));
+  stats.record(kList, request(start + 1440 * kMinute, client(1)));  // the slot of `start` again
+  StatsReport r = stats.report(kListSubject, start + 1440 * kMinute);
+  EXPECT_EQ(r.per_minute[1439], 1u);
+  EXPECT_EQ(r.per_minute[1439 - 440], 1u);
+  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 2u);
+
+  TrafficStats days;
+  days.record(kList, request(start, client(1)));
+  days.record(kList, request(start + 60 * kDaySeconds, client(1)));
+  days.record(kList, request(start + 90 * kDaySeconds, client(1)));  // the slot of the first day
+  r = days.report(kListSubject, start + 90 * kDaySeconds);
+  EXPECT_EQ(r.per_day[89], (DayFigures{kDay + 90, 1, 100, 1, false, 0}));
+  EXPECT_EQ(r.per_day[59], (DayFigures{kDay + 60, 1, 100, 1, false, 0}));
+  std::uint64_t requests = 0;
+  for (const DayFigures& d : r.per_day) requests += d.requests;
+  EXPECT_EQ(requests, 2u);
+}
+
 TEST(StatsRecording, DaysOlderThanNinetyAreGoneButTotalsStay) {
   TrafficStats stats;
   stats.record(kList, request(kMidnight + 10, client(1), 5));
@@ -139,7 +164,7 @@ TEST(StatsRecording, DaysOlderThanNinetyAreGoneButTotalsStay) {
 TEST(StatsRecording, LateRequestOfAnEarlierDayCountsButAddsNoClient) {
   TrafficStats stats;
   stats.record(kList, request(kMidnight + 5, client(1)));
-  stats.record(kList, request(kMidnight - 5, client(2)));  // the clock was set back
+  stats.record(kList, request(kMidnight - 5, client(9)));  // the clock was set back
   stats.record(kList, request(kMidnight + 6, client(2)));
   const StatsReport r = stats.report(kListSubject, kMidnight + 10);
   EXPECT_EQ(r.per_day[88], (DayFigures{kDay - 1, 1, 100, 0, false, 0}));

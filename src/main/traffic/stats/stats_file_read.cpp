@@ -41,7 +41,12 @@ Status read_minutes(const Json& j, SubjectFigures& f, const std::string& where) 
   auto end = time_value(member(j, "end"), minute_of(kLatestStatsTime), where + ".end");
   const Json* counts = member(j, "counts");
   if (!end) return std::unexpected(std::move(end.error()));
-  if (!counts || !counts->is_array()) return bad(where + ".counts");
+  // The writer leaves out the empty minutes before the first request, and
+  // the newest minute always has one.
+  if (!counts || !counts->is_array() || counts->empty() || !counts->front().is_number_unsigned() ||
+      !counts->back().is_number_unsigned()) {
+    return bad(where + ".counts");
+  }
   std::uint64_t span = 0;
   for (const Json& c : *counts) {
     if (c.is_number_unsigned() && c.get<std::uint64_t>() > 0 && c.get<std::uint64_t>() <= kMaxU32) {
@@ -61,7 +66,6 @@ Status read_minutes(const Json& j, SubjectFigures& f, const std::string& where) 
       minute -= c.get<std::int64_t>();
     }
   }
-  f.minutes.slot(*end);  // the ring ends where the writer's did
   return {};
 }
 
@@ -117,6 +121,8 @@ Result<std::vector<std::uint64_t>> exact_hashes(std::string_view hex) {
       if (digit == std::string_view::npos) return fail("");
       hash = hash << 4 | digit;
     }
+    // The writer lists them in ascending order, each once.
+    if (!hashes.empty() && hash <= hashes.back()) return fail("");
     hashes.push_back(hash);
   }
   return hashes;

@@ -35,7 +35,10 @@ DaySlot* SubjectFigures::day_slot(std::int64_t day) {
 void SubjectFigures::record(std::int64_t unix_seconds, std::uint64_t bytes,
                             std::optional<std::uint64_t> client) {
   const std::int64_t t = clamped_stats_time(unix_seconds);
-  if (counting_since == 0) counting_since = std::max<std::int64_t>(t, 1);
+  // The earliest request counted (0 stands for none, so a clock at the
+  // epoch counts from its first second).
+  const std::int64_t since = std::max<std::int64_t>(t, 1);
+  counting_since = counting_since == 0 ? since : std::min(counting_since, since);
   last_request = std::max(last_request, t);
   add_saturating(total_requests, 1);
   add_saturating(total_bytes, bytes);

@@ -37,7 +37,7 @@ struct SubjectFigures {
   std::int64_t clients_day = kNoPeriod;
   std::uint64_t total_requests = 0;
   std::uint64_t total_bytes = 0;
-  std::int64_t counting_since = 0;  // Unix seconds of the first request; 0: none yet
+  std::int64_t counting_since = 0;  // Unix seconds of the earliest request; 0: none yet
   std::int64_t last_request = 0;    // Unix seconds of the newest request: which file goes first
 
   // One request answered at `unix_seconds` with a body of `bytes`, from the
