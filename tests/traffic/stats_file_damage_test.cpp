@@ -4,6 +4,7 @@
 // file at the bounds of what it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "main/traffic/stats/stats_bounds.hpp"
@@ -146,6 +147,41 @@ TEST_F(StatsFileDamage, FailedSaveSaysSoInOneLine) {
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().starts_with("保存访问统计失败：")) << saved.error();
   EXPECT_EQ(saved.error().find('\n'), std::string::npos);
+}
+
+// A file holding more than the bounds allow (one written by a build with
+// larger bounds, say) is read with the least recently requested dropped.
+TEST_F(StatsFileDamage, FileBeyondTheBoundsIsTrimmedWhenRead) {
+  auto subject = [](std::int64_t last_request) {
+    return R"({"counting_since":1,"last_request":)" + std::to_string(last_request) +
+           R"(,"total_requests":1,"total_bytes":0})";
+  };
+  std::string text = R"({"format":"quorlo-traffic-stats","version":1,"services":[)";
+  text += R"({"service":"list","figures":)" + subject(1) + R"(,"files":{)";
+  const std::size_t files = kMaxListFileSubjects + 2, sites = kMaxStatsServices + 3;
+  for (std::size_t i = 0; i < files; ++i) {
+    text += (i ? "," : "") + ("\"f" + std::to_string(i) + "\":") + subject(100 + static_cast<std::int64_t>(i));
+  }
+  text += "}}";
+  for (std::size_t i = 0; i < sites; ++i) {
+    text += R"(,{"service":"site","site":"s)" + std::to_string(i) + R"(","figures":)" +
+            subject(100 + static_cast<std::int64_t>(i)) + "}";
+  }
+  text += "]}";
+  write_file(path(), text);
+
+  TrafficStats stats;
+  ASSERT_EQ(TrafficStatsFile(dir_.path()).load(stats, kNow), std::nullopt);
+  std::vector<StatsSubject> expected = {kListSubject};
+  for (std::size_t i = 2; i < files; ++i) expected.push_back(StatsSubject::of_list_file(VisitKey("f" + std::to_string(i))));
+  std::ranges::sort(expected.begin() + 1, expected.end(), {}, &StatsSubject::file);
+  std::vector<StatsSubject> kept_sites;
+  for (std::size_t i = sites - (kMaxStatsServices - 1); i < sites; ++i) {
+    kept_sites.push_back(StatsSubject::of_service(ServiceId::site_named("s" + std::to_string(i))));
+  }
+  std::ranges::sort(kept_sites, {}, [](const StatsSubject& s) { return s.service.site; });
+  expected.insert(expected.end(), kept_sites.begin(), kept_sites.end());
+  EXPECT_EQ(stats.subjects(), expected);
 }
 
 // Every subject the bounds allow, each holding all it can: every minute of
