@@ -80,7 +80,7 @@ TEST(StatsClientHash, OneToOneForIpv4AndWithinAnIpv6Prefix) {
   }
   EXPECT_EQ(v4.size(), 1u << 18);
   EXPECT_EQ(v6.size(), 1u << 18);
-  // The port is not part of a client; an IPv6 address whose last 8 bytes
+  // A client is its address, whatever its port; an IPv6 address whose last 8 bytes
   // are those of an IPv4 address (::ffff:10.0.0.5) is another client.
   EXPECT_EQ(client_hash(client(5, 1)), client_hash(client(5, 2)));
   EXPECT_EQ(client_hash(client(5)), client_hash(v6_client(0, 0x0000ffff0a000005ull)));

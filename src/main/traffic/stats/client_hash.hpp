@@ -8,7 +8,7 @@
 
 namespace qlws {
 
-// A hash of the 16 address bytes (the port is not part of a client). For
+// A hash of the 16 address bytes (a client is its address, whatever its port). For
 // addresses that share their first 8 bytes, every IPv4 address among them
 // (::ffff:a.b.c.d) and the addresses of one IPv6 /64, it is one-to-one, so
 // the exact sets count such clients without any collision; two addresses

@@ -38,6 +38,7 @@ const Json* member(const Json& object, std::string_view key) {
 }
 
 Status read_minutes(const Json& j, SubjectFigures& f, const std::string& where) {
+  if (!j.is_object()) return bad(where);
   auto end = time_value(member(j, "end"), minute_of(kLatestStatsTime), where + ".end");
   const Json* counts = member(j, "counts");
   if (!end) return std::unexpected(std::move(end.error()));
@@ -51,7 +52,8 @@ Status read_minutes(const Json& j, SubjectFigures& f, const std::string& where) 
   for (const Json& c : *counts) {
     if (c.is_number_unsigned() && c.get<std::uint64_t>() > 0 && c.get<std::uint64_t>() <= kMaxU32) {
       span += 1;
-    } else if (c.is_number_integer() && !c.is_number_unsigned() && c.get<std::int64_t>() >= -1440) {
+    } else if (c.is_number_integer() && !c.is_number_unsigned() && c.get<std::int64_t>() < 0 &&
+               c.get<std::int64_t>() >= -static_cast<std::int64_t>(kStatsMinutes)) {
       span += static_cast<std::uint64_t>(-c.get<std::int64_t>());
     } else {
       return bad(where + ".counts");
@@ -130,6 +132,7 @@ Result<std::vector<std::uint64_t>> exact_hashes(std::string_view hex) {
 
 // The set of the newest day; the figures of that day's row are the set's.
 Status read_clients(const Json& j, SubjectFigures& f, const std::string& where) {
+  if (!j.is_object()) return bad(where);
   auto day = time_value(member(j, "day"), day_of(kLatestStatsTime), where + ".day");
   if (!day || *day != f.days.newest()) return bad(where + ".day");
   const Json* exact = member(j, "exact");
@@ -152,38 +155,37 @@ Status read_clients(const Json& j, SubjectFigures& f, const std::string& where) 
   return {};
 }
 
-Result<SubjectFigures> read_subject(const Json& j, std::size_t exact_clients, const std::string& where) {
-  if (!j.is_object()) return bad(where);
-  SubjectFigures f(exact_clients);
+Status read_totals(const Json& j, SubjectFigures& f, const std::string& where) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   auto since = time_value(member(j, "counting_since"), kLatestStatsTime, where + ".counting_since");
   auto last = time_value(member(j, "last_request"), kLatestStatsTime, where + ".last_request");
   auto requests = unsigned_value(member(j, "total_requests"), kMax, where + ".total_requests");
   auto bytes = unsigned_value(member(j, "total_bytes"), kMax, where + ".total_bytes");
-  for (const auto* read : {&since, &last}) {
-    if (!*read) return std::unexpected(read->error());
-  }
-  if (!requests) return std::unexpected(requests.error());
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!since) return std::unexpected(std::move(since.error()));
+  if (!last) return std::unexpected(std::move(last.error()));
+  if (!requests) return std::unexpected(std::move(requests.error()));
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   f.counting_since = *since;
   f.last_request = *last;
   f.total_requests = *requests;
   f.total_bytes = *bytes;
-  if (const Json* m = member(j, "minutes")) {
-    if (auto ok = m->is_object() ? read_minutes(*m, f, where + ".minutes") : bad(where + ".minutes"); !ok) {
-      return std::unexpected(ok.error());
-    }
-  }
-  if (const Json* d = member(j, "days"); d) {
-    if (auto ok = read_days(*d, f, where + ".days"); !ok) return std::unexpected(ok.error());
-  }
-  if (const Json* h = member(j, "peak_hours"); h) {
-    if (auto ok = read_peak_hours(*h, f, where + ".peak_hours"); !ok) return std::unexpected(ok.error());
-  }
-  if (const Json* c = member(j, "clients"); c) {
-    if (auto ok = c->is_object() ? read_clients(*c, f, where + ".clients") : bad(where + ".clients"); !ok) {
-      return std::unexpected(ok.error());
-    }
+  return {};
+}
+
+using MemberReader = Status (*)(const Json&, SubjectFigures&, const std::string&);
+
+Result<SubjectFigures> read_subject(const Json& j, std::size_t exact_clients, const std::string& where) {
+  if (!j.is_object()) return bad(where);
+  SubjectFigures f(exact_clients);
+  if (auto ok = read_totals(j, f, where); !ok) return std::unexpected(std::move(ok.error()));
+  // The members a subject may leave out, in this order: the clients belong to
+  // the newest of the days.
+  constexpr std::pair<std::string_view, MemberReader> kOptional[] = {
+      {"minutes", read_minutes}, {"days", read_days}, {"peak_hours", read_peak_hours}, {"clients", read_clients}};
+  for (const auto& [name, read] : kOptional) {
+    const Json* value = member(j, name);
+    if (!value) continue;
+    if (auto ok = read(*value, f, where + "." + std::string(name)); !ok) return std::unexpected(std::move(ok.error()));
   }
   return f;
 }

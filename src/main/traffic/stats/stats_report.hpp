@@ -46,7 +46,7 @@ struct StatsReport {
   // The last 90 days, oldest first, the last being today; days without
   // requests are there with zeros.
   std::vector<DayFigures> per_day;
-  // Since the first request the statistics saw.
+  // Since the earliest request the statistics counted.
   std::uint64_t total_requests = 0;
   std::uint64_t total_bytes = 0;
   std::int64_t counting_since = 0;  // Unix seconds; 0: nothing counted yet

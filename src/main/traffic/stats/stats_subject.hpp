@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "common/names/visit_key.hpp"
 #include "main/http/service_id.hpp"
