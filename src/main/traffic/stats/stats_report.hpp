@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "main/traffic/stats/stats_subject.hpp"
+
 namespace qlws {
 
 // Days are counted in UTC+8, as the program's times are: day 0 is
@@ -19,12 +21,16 @@ struct DayFigures {
   std::uint64_t clients = 0;       // distinct client addresses
   bool clients_estimated = false;  // past the exact bound: an estimate
   std::uint32_t peak_connections = 0;  // services only; 0 for a list file
+  bool operator==(const DayFigures&) const = default;
 };
 
 struct StatsReport {
   // What it is about, for a title: "列表服务", "列表文件 servers.txt",
   // "站点 home".
   std::string title;
+  // Which subject it is, for a caller that looks it up again or a script
+  // (the console's "stats --json").
+  StatsSubject subject;
   bool is_service = true;  // false for a list file: no connection figures
   // When it was made: Unix seconds, and the UTC+8 minute, hour and day
   // that the last element of each series below is.
@@ -40,10 +46,11 @@ struct StatsReport {
   // The last 90 days, oldest first, the last being today; days without
   // requests are there with zeros.
   std::vector<DayFigures> per_day;
-  // Since the first request the statistics saw.
+  // Since the earliest request the statistics counted.
   std::uint64_t total_requests = 0;
   std::uint64_t total_bytes = 0;
   std::int64_t counting_since = 0;  // Unix seconds; 0: nothing counted yet
+  bool operator==(const StatsReport&) const = default;
 };
 
 }  // namespace qlws

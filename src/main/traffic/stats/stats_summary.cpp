@@ -1,0 +1,44 @@
+#include "main/traffic/stats/stats_summary.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+#include "common/time/utc8.hpp"
+#include "main/traffic/stats/stats_clock.hpp"
+
+namespace qlws {
+
+StatsSummary summarize(const StatsReport& report) {
+  StatsSummary s;
+  if (!report.per_day.empty()) {
+    const DayFigures& today = report.per_day.back();
+    s.today_requests = today.requests;
+    s.today_bytes = today.bytes;
+    s.today_clients = today.clients;
+    s.today_clients_estimated = today.clients_estimated;
+    s.today_peak_connections = today.peak_connections;
+  }
+  s.requests_last_24_hours =
+      std::accumulate(report.per_minute.begin(), report.per_minute.end(), std::uint64_t{0});
+  s.peak_connections_last_24_hours =
+      *std::ranges::max_element(report.peak_connections_per_hour);
+  const std::size_t days = std::min<std::size_t>(30, report.per_day.size());
+  for (auto it = report.per_day.end() - static_cast<std::ptrdiff_t>(days); it != report.per_day.end(); ++it) {
+    s.requests_last_30_days += it->requests;
+  }
+  return s;
+}
+
+std::string day_text(std::int64_t day) {
+  const CivilTime t = to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(std::max<std::int64_t>(day_start(day), 0))));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(t.year), t.month, t.day);
+  return text;
+}
+
+unsigned utc8_clock_hour(std::int64_t unix_seconds) {
+  return static_cast<unsigned>((clamped_stats_time(unix_seconds) + kUtc8OffsetSeconds) / 3600 % 24);
+}
+
+}  // namespace qlws

@@ -1,0 +1,114 @@
+#include "main/traffic/stats/stats_text.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/text/display_width.hpp"
+#include "common/time/utc8.hpp"
+#include "list_files/catalogue.hpp"
+#include "main/traffic/stats/stats_summary.hpp"
+
+namespace qlws {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kBlocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+
+std::string clients_text(std::uint64_t clients, bool estimated) {
+  return (estimated ? "约" : "") + std::to_string(clients);
+}
+
+std::string padded(std::string_view text, std::size_t width, bool right) {
+  const std::string pad(width - std::min(width, display_width(text)), ' ');
+  return right ? pad + std::string(text) : std::string(text) + pad;
+}
+
+// Rows of cells as lines: the first column left-aligned, the others right,
+// two spaces between columns.
+std::string aligned(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> widths(rows.front().size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += padded(row[c], widths[c], c > 0);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string byte_size_text(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  constexpr std::array<std::string_view, 3> kUnits = {"KiB", "MiB", "GiB"};
+  // Tenths of the unit, rounded half up, in integers: the same text on every
+  // platform. A value that rounds to 1024.0 moves to the next unit.
+  std::size_t unit = 0;
+  unsigned __int128 scale = 1024;
+  auto tenths = [&] { return (static_cast<unsigned __int128>(bytes) * 10 + scale / 2) / scale; };
+  while (unit + 1 < kUnits.size() && tenths() >= 10240) {
+    ++unit;
+    scale *= 1024;
+  }
+  const auto t = static_cast<std::uint64_t>(tenths());
+  return std::to_string(t / 10) + "." + std::to_string(t % 10) + " " + std::string(kUnits[unit]);
+}
+
+std::string hour_chart(const std::array<std::uint64_t, 24>& per_hour) {
+  const std::uint64_t max = *std::ranges::max_element(per_hour);
+  std::string chart;
+  for (std::uint64_t v : per_hour) {
+    if (v == 0) {
+      chart += ' ';
+      continue;
+    }
+    // ceil(v * 8 / max), 1..8, without overflow.
+    const auto level = static_cast<std::size_t>((static_cast<unsigned __int128>(v) * 8 + max - 1) / max);
+    chart += kBlocks[level - 1];
+  }
+  return chart;
+}
+
+std::string stats_table_text(std::span<const StatsReport> reports) {
+  if (reports.empty()) return "尚无访问统计\n";
+  std::vector<std::vector<std::string>> rows = {
+      {"名称", "今日请求", "今日访客", "近24小时", "近30天", "总请求", "总流量"}};
+  for (const StatsReport& r : reports) {
+    const StatsSummary s = summarize(r);
+    rows.push_back({r.title, std::to_string(s.today_requests),
+                    clients_text(s.today_clients, s.today_clients_estimated),
+                    std::to_string(s.requests_last_24_hours), std::to_string(s.requests_last_30_days),
+                    std::to_string(r.total_requests), byte_size_text(r.total_bytes)});
+  }
+  return aligned(rows);
+}
+
+std::string stats_detail_text(const StatsReport& r) {
+  const StatsSummary s = summarize(r);
+  std::string out = r.title + "\n";
+  out += "统计开始：";
+  out += r.counting_since == 0 ? std::string("尚无请求")
+                               : time_text(ticks_from_unix_seconds(static_cast<std::uint64_t>(r.counting_since)));
+  out += "\n总计：请求 " + std::to_string(r.total_requests) + "，流量 " + byte_size_text(r.total_bytes) + "\n";
+  out += "今日：请求 " + std::to_string(s.today_requests) + "，访客 " +
+         clients_text(s.today_clients, s.today_clients_estimated) + "，流量 " + byte_size_text(s.today_bytes) + "\n";
+  out += "近24小时：请求 " + std::to_string(s.requests_last_24_hours) + "\n";
+  out += "近30天：请求 " + std::to_string(s.requests_last_30_days) + "\n";
+  if (r.is_service) {
+    out += "并发连接峰值：今日 " + std::to_string(s.today_peak_connections) + "，近24小时 " +
+           std::to_string(s.peak_connections_last_24_hours) + "\n";
+  }
+  const unsigned last_hour = utc8_clock_hour(r.made_at);
+  out += "每小时请求（" + std::to_string((last_hour + 1) % 24) + "时至" + std::to_string(last_hour) + "时，最高 " +
+         std::to_string(*std::ranges::max_element(r.per_hour)) + "）：\n";
+  out += "|" + hour_chart(r.per_hour) + "|\n";
+  return out;
+}
+
+}  // namespace qlws
