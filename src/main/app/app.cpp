@@ -122,47 +122,23 @@ Status App::save_settings() {
     log_.append(LogLevel::Warning, line);
     return fail(std::move(line));
   }
-  visit_counts_saved();  // the working copy holds the counts too
+  log_visit_line(visits_.saved());  // the working copy holds the counts too
   return {};
 }
 
 void App::save_visit_counts_if_due() {
-  if (!visits_unsaved_) return;
-  const auto now = options_.steady_now();
-  if (visits_saved_at_ && now - *visits_saved_at_ < options_.visit_save_interval) return;
-  save_unsaved_visit_counts();
+  if (visits_.save_due()) save_unsaved_visit_counts();
 }
 
 void App::save_unsaved_visit_counts() {
-  if (!visits_unsaved_) return;
-  visits_saved_at_ = options_.steady_now();
+  if (!visits_.unsaved()) return;
+  visits_.saving();
   const Status saved = save_config(state_.config, state_.paths.program_dir);
-  if (saved) {
-    visit_counts_saved();
-  } else {
-    report_visit_save_failure(saved.error());
-  }
+  log_visit_line(saved ? visits_.saved() : visits_.save_failed(saved.error(), state_.exiting));
 }
 
-void App::visit_counts_saved() {
-  visits_unsaved_ = false;
-  unsaved_visits_ = 0;
-  if (!visit_save_failing_) return;
-  visit_save_failing_ = false;
-  log_.append(LogLevel::Info, "访问计数已重新保存成功");
-}
-
-void App::report_visit_save_failure(const std::string& error) {
-  const std::string visits = std::to_string(unsaved_visits_) + " 次访问的计数";
-  if (state_.exiting) {
-    if (visit_loss_) return;
-    visit_loss_ = "保存访问计数失败：" + error + "（" + visits + "未能保存，退出后将丢失）";
-    log_.append(LogLevel::Warning, *visit_loss_);
-    return;
-  }
-  if (visit_save_failing_) return;
-  visit_save_failing_ = true;
-  log_.append(LogLevel::Warning, "保存访问计数失败：" + error + "（" + visits + "暂存在内存中，稍后重试）");
+void App::log_visit_line(const std::optional<VisitLedger::Line>& line) {
+  if (line) log_.append(line->level, line->text);
 }
 
 void App::write_config_warning() {
@@ -177,18 +153,16 @@ void App::refresh_views() {
 }
 
 void App::tick() {
-  bool visited = false;
   // The serving threads' events never open a dialog, so they are taken in one
   // go (a busy server sends thousands per tick).
   std::size_t applied = 0;
   for (ServiceEvent& event : state_.service_events.drain()) {
-    apply_service_event(event, visited);
+    apply_service_event(event);
     // Let the serving threads have the processor now and then: a tick of a
     // busy server must not hold up the answers on a one-core machine.
     if (++applied % 256 == 0) std::this_thread::yield();
   }
   show_visit_counts();
-  if (visited) visits_unsaved_ = true;
   save_visit_counts_if_due();
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.

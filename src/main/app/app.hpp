@@ -22,6 +22,7 @@
 #include "main/app/menus.hpp"
 #include "main/app/services/running_services.hpp"
 #include "main/app/ui.hpp"
+#include "main/app/visits/visit_ledger.hpp"
 #include "main/app/views/list_view.hpp"
 #include "main/app/views/site_view.hpp"
 #include "main/log/activity_log.hpp"
@@ -303,7 +304,7 @@ class App {
   // What the serving threads get: their roots, the queue of their events,
   // and the front end's wake when their traffic batch fills up.
   ServiceSetup service_setup();
-  void apply_service_event(ServiceEvent& event, bool& visited);
+  void apply_service_event(ServiceEvent& event);
   void apply_started(const ServiceStarted& event);
   void apply_stopped(const ServiceStopped& event);
   void apply_visit(const ServiceId& service, std::string_view path, std::uint64_t visits = 1);
@@ -345,15 +346,11 @@ class App {
   void finish_cloud_work();
   // Visit counts that config.json does not have yet go there: on the tick
   // once visit_save_interval has passed since the last such save, and at
-  // once where the file must have them (a stop, the exit). A failed save keeps the counts in memory for the next
-  // one and is told once for a run of failures (a busy server would say it
-  // on every save), again when saving works again, and once more at the
-  // exit, when the counts not saved are lost.
+  // once where the file must have them (a stop, the exit). What a failure
+  // tells is the ledger's.
   void save_visit_counts_if_due();
   void save_unsaved_visit_counts();
-  // The working copy, counts and all, is in config.json now.
-  void visit_counts_saved();
-  void report_visit_save_failure(const std::string& error);
+  void log_visit_line(const std::optional<VisitLedger::Line>& line);
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began
@@ -376,12 +373,8 @@ class App {
   SharedCloudRecords cloud_records_;
   ListViewModel list_view_;
   SiteViewModel site_view_;
-  bool visits_unsaved_ = false;  // counted since the working copy was last saved
-  std::uint64_t unsaved_visits_ = 0;  // how many
-  bool visit_save_failing_ = false;   // told, and no save has worked since
-  std::optional<std::string> visit_loss_;  // told at the exit: the counts lost
-  std::optional<std::chrono::steady_clock::time_point> visits_saved_at_;
   AppOptions options_;
+  VisitLedger visits_{options_.visit_save_interval, options_.steady_now};
   std::optional<std::string> config_warning_;
   bool startup_lines_written_ = false;
   struct AddressState {

@@ -164,7 +164,7 @@ Outcome App::on_stop_button() {
   return Outcome::done();
 }
 
-void App::apply_service_event(ServiceEvent& event, bool& visited) {
+void App::apply_service_event(ServiceEvent& event) {
   if (auto* started = std::get_if<ServiceStarted>(&event)) {
     apply_started(*started);
   } else if (auto* stopped = std::get_if<ServiceStopped>(&event)) {
@@ -173,7 +173,6 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
     log_.append(line->level, line->text, line->source);
   } else if (auto* visit = std::get_if<ServiceVisit>(&event)) {
     apply_visit(visit->service, visit->path);
-    visited = true;
   } else if (auto* traffic = std::get_if<ServiceTraffic>(&event)) {
     const ServiceId& service = traffic->batch->service();
     std::size_t applied = 0;
@@ -189,7 +188,6 @@ void App::apply_service_event(ServiceEvent& event, bool& visited) {
         },
         [&](std::string_view path, std::uint64_t count) {
           apply_visit(service, path, count);
-          visited = true;
           pause_now_and_then();
         });
   }

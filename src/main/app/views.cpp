@@ -30,17 +30,12 @@ void App::refresh_site_view() {
 void App::set_service_state(bool listening) { ui_.set_service_state(listening); }
 
 void App::apply_visit(const ServiceId& service, std::string_view path, std::uint64_t visits) {
-  unsaved_visits_ += visits;
+  const auto [key, count] = visits_.count(state_.config, service, path, visits);
   if (service.is_list()) {
-    const VisitKey key(path);
-    const std::uint64_t count = state_.config.record_visit(key, visits);
     if (const auto row = list_view_.find_counted(key)) list_view_.set_visits(*row, count);
-    return;
+  } else if (state_.view_mode == ViewMode::Sites) {
+    if (const auto row = site_view_.find(service.site)) site_view_.mark_visited(*row);
   }
-  const std::string& site = service.site;
-  state_.config.record_visit(VisitKey::of_site(site, path), visits);
-  if (state_.view_mode != ViewMode::Sites) return;
-  if (const auto row = site_view_.find(site)) site_view_.mark_visited(*row);
 }
 
 void App::show_visit_counts() {

@@ -93,8 +93,8 @@ bool App::exit_program(ExitCause cause) {
   // operator who chose "退出" is there to read a notice (which bypasses the
   // dialogs' cancel); a session that ends or a new copy taking over is not
   // held up by one.
-  if (visit_loss_ && cause == ExitCause::Operator && !ui_.log_outlives_exit()) {
-    notice(ui_, *visit_loss_, DialogIcon::Warning);
+  if (visits_.loss() && cause == ExitCause::Operator && !ui_.log_outlives_exit()) {
+    notice(ui_, *visits_.loss(), DialogIcon::Warning);
   }
   ui_.program_exiting();
   return true;
