@@ -22,7 +22,7 @@ namespace qlws::test {
 
 // Queues `event` as a worker of the App's current session would send it.
 inline void send_from_worker(const App& app, CloudEvent event) {
-  const CloudReporter reporter(app.state().cloud_events.sender(), app.state().session);
+  const CloudReporter reporter(app.state().cloud_events.sender(), app.cloud_session().id());
   std::visit([&](auto& e) { reporter.send(std::move(e)); }, event);
 }
 

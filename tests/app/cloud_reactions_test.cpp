@@ -106,7 +106,7 @@ TEST_F(CloudQuotaKept, QuotaOfAnEarlierEventStaysWhenALaterOneHasNone) {
   EXPECT_EQ(ui_.cloud_statuses[1].first, "云端同步成功 · 已用 4/20");
   EXPECT_EQ(ui_.cloud_statuses[2].first, "云端同步中 · 已用 4/20");
   EXPECT_EQ(ui_.cloud_statuses[2].second, (Rgb{200, 120, 0}));
-  EXPECT_EQ(app.state().quota, (CloudQuota{4, 20}));
+  EXPECT_EQ(app.cloud_session().quota(), (CloudQuota{4, 20}));
 }
 
 // A failed login shows a dialog, and the dialog ticks the App again while it

@@ -168,7 +168,7 @@ TEST_F(CloudSession, LogoutWithTheServiceUnreachableStillLogsOut) {
   EXPECT_EQ(stored.token_expire_at, 0u);
   EXPECT_TRUE(stored.remote_cache.empty());
   EXPECT_EQ(stored.cloud_map.size(), 1u);  // the map outlives the session
-  EXPECT_FALSE(app.state().quota);
+  EXPECT_FALSE(app.cloud_session().quota());
   EXPECT_EQ(last_cloud_status(), "登录后可用云端");
   EXPECT_EQ(ui_.login_buttons.back(), "登录");
   ASSERT_EQ(ui_.list_rows.size(), 1u);

@@ -264,7 +264,7 @@ TEST_F(ListFileCommands, DuplicateLoggedInUploadsTheCopy) {
   app.duplicate_list_file("a.txt");
   EXPECT_TRUE(cloud_busy_shown());
   ASSERT_TRUE(tick_until(app, [&] { return stored_config().cloud_map.contains("a (1).txt"); }));
-  ASSERT_TRUE(tick_until(app, [&] { return app.state().cloud_status != CloudStatus::Busy; }));
+  ASSERT_TRUE(tick_until(app, [&] { return app.cloud_session().status() != CloudStatus::Busy; }));
   ASSERT_EQ(cloud.lists().size(), 1u);
   EXPECT_EQ(cloud.lists().front().name, "a (1).txt");
 }

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_FALSE(stored.cloud_mode);
                EXPECT_TRUE(stored.remote_cache.empty());
                EXPECT_EQ(t.last_cloud_status(), "登录后可用云端");
-               EXPECT_FALSE(t.app_->state().quota);
+               EXPECT_FALSE(t.app_->cloud_session().quota());
              }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -166,7 +166,7 @@ TEST_F(SessionRace, SyncAllRequestsNeverOverlap) {
   ASSERT_TRUE(tick_until([&] { return lines_starting("云端同步完成") == 2; }));
   EXPECT_EQ(cloud_.count("list_create"), 1u);
   EXPECT_EQ(cloud_.lists().size(), 1u);
-  EXPECT_FALSE(app.state().sync_all_running);
+  EXPECT_FALSE(app.cloud_session().sync_all_running());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "main/app/commands/outcome.hpp"
 #include "main/app/menus.hpp"
 #include "main/app/services/running_services.hpp"
+#include "main/app/cloud/cloud_session.hpp"
 #include "main/app/ui.hpp"
 #include "main/app/visits/visit_ledger.hpp"
 #include "main/app/views/list_view.hpp"
@@ -277,8 +278,9 @@ class App {
   // Cloud jobs set going whose result has not been applied yet, and how many
   // of those applied so far failed (a front end that waits for a job's end
   // compares the count before and after).
-  bool cloud_job_open() const { return cloud_jobs_open_ > 0; }
-  std::size_t cloud_job_failures() const { return cloud_job_failures_; }
+  bool cloud_job_open() const { return cloud_.job_open(); }
+  std::size_t cloud_job_failures() const { return cloud_.job_failures(); }
+  const CloudSession& cloud_session() const { return cloud_; }
 
   // Thread-safe: a warning from any thread, shown on the next tick.
   ServiceEventSender log_sender() const { return state_.service_events.sender(); }
@@ -323,8 +325,6 @@ class App {
   // A worker started (counted as an open job until its result is applied),
   // or the line that it could not start.
   Outcome report_worker_start(const Status& started);
-  // A job's result was applied.
-  void cloud_job_ended(bool failed);
   // The background checks on the tick (background_checks.cpp).
   void poll_background_checks();
   void apply_discovery(const DiscoveryRun& run);
@@ -390,8 +390,7 @@ class App {
   std::optional<AddressWatch> address_watch_;
   std::optional<BackgroundUpdateCheck> update_check_;
   std::vector<std::string> refused_addresses_;  // written with config_warning_
-  std::size_t cloud_jobs_open_ = 0;
-  std::size_t cloud_job_failures_ = 0;
+  CloudSession cloud_;
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
   // After the state: the serving threads send into its queue.

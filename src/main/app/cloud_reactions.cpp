@@ -36,8 +36,8 @@ bool from_earlier_session(const Event& event, SessionId current) {
 void App::apply_cloud_event(CloudEvent& event) {
   std::visit(
       [this](auto& e) {
-        const bool current = !from_earlier_session(e, state_.session);
-        if (const auto* quota = quota_of(e); current && quota && *quota) state_.quota = **quota;
+        const bool current = !from_earlier_session(e, cloud_.id());
+        if (const auto* quota = quota_of(e); current && quota && *quota) cloud_.set_quota(**quota);
         apply_cloud_result(e, current);
       },
       event);
@@ -51,22 +51,21 @@ void App::set_cloud_status_if(bool current, CloudStatus status) {
 void App::apply_cloud_result(const CloudBusy&, bool current) { set_cloud_status_if(current, CloudStatus::Busy); }
 
 void App::apply_cloud_result(const LoginSucceeded& event, bool) {
-  cloud_job_ended(false);
+  cloud_.job_ended(false);
   apply_login(event);
 }
 
 void App::apply_cloud_result(const LoginFailed& event, bool) {
-  cloud_job_ended(true);
+  cloud_.job_ended(true);
   apply_login_failure(event.message);
 }
 
 void App::apply_cloud_result(const SyncFinished& event, bool current) {
-  cloud_job_ended(event.failed > 0 || (event.token_rejected && current));
+  cloud_.job_ended(event.failed > 0 || (event.token_rejected && current));
   report_sync_finished(event, current);
   // Runs never overlap; one asked for meanwhile starts now (for the session
   // of now, if there is one).
-  state_.sync_all_running = false;
-  if (std::exchange(state_.sync_all_again, false)) (void)start_sync_all();
+  if (cloud_.sync_all_ended()) (void)start_sync_all();
 }
 
 void App::report_sync_finished(const SyncFinished& event, bool current) {
@@ -86,14 +85,14 @@ void App::report_sync_finished(const SyncFinished& event, bool current) {
   }
   set_cloud_status_if(current, CloudStatus::Succeeded);
   std::string quota;
-  if (current && state_.quota) {
-    quota = "，已用 " + std::to_string(state_.quota->used) + "/" + std::to_string(state_.quota->limit);
+  if (current && cloud_.quota()) {
+    quota = "，已用 " + std::to_string(cloud_.quota()->used) + "/" + std::to_string(cloud_.quota()->limit);
   }
   log_.append(LogLevel::Info, "云端同步完成：成功 " + std::to_string(event.ok) + " 个" + quota);
 }
 
 void App::apply_cloud_result(const FileSynced& event, bool current) {
-  cloud_job_ended(!event.ok);
+  cloud_.job_ended(!event.ok);
   if (!event.ok) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning, "同步失败：" + event.message);
@@ -104,7 +103,7 @@ void App::apply_cloud_result(const FileSynced& event, bool current) {
 }
 
 void App::apply_cloud_result(const CloudDeleted& event, bool current) {
-  cloud_job_ended(event.failed);
+  cloud_.job_ended(event.failed);
   if (event.failed) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning,
@@ -116,7 +115,7 @@ void App::apply_cloud_result(const CloudDeleted& event, bool current) {
 }
 
 void App::apply_cloud_result(const Downloaded& event, bool current) {
-  cloud_job_ended(event.failed);
+  cloud_.job_ended(event.failed);
   if (event.failed) {
     set_cloud_status_if(current, CloudStatus::Failed);
     log_.append(LogLevel::Warning, "下载“" + event.name + "”失败：" + event.text);

@@ -55,7 +55,7 @@ void App::apply_login(const LoginSucceeded& event) {
   config.token_expire_at = event.expire_at;
   config.cloud_mode = true;
   if (trim_white_space(config.api_base).empty()) config.api_base = default_api_base();
-  ++state_.session;  // what workers of the previous session report no longer acts
+  cloud_.begin_new();  // what workers of the previous session report no longer acts
   cloud_records_->set_session_token(event.token);
   (void)save_settings();
   ui_.set_login_button("已登录");
@@ -73,7 +73,7 @@ void App::apply_login_failure(const std::string& message) {
 }
 
 void App::end_session() {
-  ++state_.session;  // what workers of the ended session report no longer acts
+  cloud_.begin_new();  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
   cloud_records_->set_session_token({});
   (void)save_settings();
@@ -82,7 +82,7 @@ void App::end_session() {
   if (const Status cleared = cloud_records_->clear_cache(); !cleared) {
     log_.append(LogLevel::Warning, "保存配置失败：" + cleared.error());
   }
-  state_.quota.reset();
+  cloud_.forget_quota();
   update_login_controls();
 }
 

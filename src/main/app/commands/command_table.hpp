@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "main/app/app_state.hpp"
+#include "main/app/views/list_view.hpp"
 #include "main/app/commands/outcome.hpp"
 
 namespace qlws {
