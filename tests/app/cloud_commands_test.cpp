@@ -87,7 +87,7 @@ TEST_F(CloudCommand, CloudListAddressNeedsNoLogin) {
 TEST_F(CloudCommand, DownloadWritesTheListIntoTheListDirectory) {
   App& app = make_app(cloud_config(true));
   cloud_.add_list("南区/一区", "[南区]\n");
-  app.download_cloud_list(item_of(cloud_.lists()[0]));
+  app.download_cloud_list_command(item_of(cloud_.lists()[0]));
   EXPECT_EQ(last_cloud_status(), "云端同步中");
   ASSERT_TRUE(tick_until_line("已下载云端列表"));
   EXPECT_EQ(ui_.line_texts(), Strings{"已下载云端列表“南区/一区”到本地：南区/一区.txt"});
@@ -98,7 +98,7 @@ TEST_F(CloudCommand, DownloadWritesTheListIntoTheListDirectory) {
 
 TEST_F(CloudCommand, DownloadNeedsALogin) {
   App& app = make_app(cloud_config(false));
-  app.download_cloud_list(RemoteListItem{5, "云端.txt", "s5", 3, 0, 0, 0});
+  app.download_cloud_list_command(RemoteListItem{5, "云端.txt", "s5", 3, 0, 0, 0});
   ASSERT_EQ(ui_.dialogs.size(), 1u);
   expect_notice(ui_.dialogs[0], "请先登录云端。");
   EXPECT_TRUE(ui_.cloud_statuses.empty());
@@ -109,7 +109,7 @@ TEST_F(CloudCommand, DeletingACloudListAsksFirst) {
   App& app = make_app(cloud_config(true));
   cloud_.add_list("旧列表.txt", "[旧]\n");
   ui_.answers.push_back(FakeUi::Button{kNoId});
-  app.delete_cloud_list(item_of(cloud_.lists()[0]));
+  app.delete_cloud_list_command(item_of(cloud_.lists()[0]));
   ASSERT_EQ(ui_.dialogs.size(), 1u);
   const TaskDialog& asked = ui_.dialogs[0];
   EXPECT_EQ(asked.title, kProductTitle);
@@ -144,7 +144,7 @@ TEST_F(CloudCommand, ConfirmedDeletionTakesTheRowItWasGivenEvenIfTheViewChanges)
     app.refresh_list_view();
   };
   ui_.answers.push_back(FakeUi::Button{kYesId});
-  app.delete_cloud_list(std::get<CloudOnlyRow>(*app.list_view().row_at(0)).item);
+  app.delete_cloud_list_command(std::get<CloudOnlyRow>(*app.list_view().row_at(0)).item);
   EXPECT_EQ(last_cloud_status(), "云端同步中");
   ASSERT_TRUE(tick_until_line("已同步删除云端副列表"));
   EXPECT_EQ(ui_.line_texts(), Strings{"已同步删除云端副列表：旧列表.txt"});

@@ -66,10 +66,10 @@ TEST_F(ListFileCommands, ACommandOnARowThatIsNotShownDoesNothing) {
   App& app = start();
   put("late.txt");  // on disk, but the view was filled before it came
   app.copy_local_address("late.txt");
-  app.delete_list_file("late.txt");
+  app.delete_list_file_command("late.txt");
   app.edit_list_file("late.txt");
-  app.rename_list_file("late.txt");
-  app.duplicate_list_file("late.txt");
+  app.rename_list_file_command("late.txt");
+  app.duplicate_list_file_command("late.txt");
   EXPECT_TRUE(ui_.dialogs.empty());
   EXPECT_TRUE(ui_.text_prompts.empty());
   EXPECT_TRUE(ui_.runs.empty());
@@ -86,8 +86,8 @@ TEST_F(ListFileCommands, DeleteAsksFirstAndNoDeletesNothing) {
   App& app = start(config);
 
   ui_.answers = {FakeUi::Button{kNoId}, FakeUi::Button{kDialogCancelId}};
-  app.delete_list_file("a.txt");
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_TRUE(exists("a.txt"));
   EXPECT_TRUE(ui_.runs.empty());
   ASSERT_EQ(ui_.dialogs.size(), 2u);
@@ -98,7 +98,7 @@ TEST_F(ListFileCommands, DeleteAsksFirstAndNoDeletesNothing) {
   EXPECT_EQ(dialog.default_button, kNoId);
 
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_FALSE(exists("a.txt"));
   EXPECT_EQ(ui_.line_texts(), std::vector<std::string>{"已删除本地 a.txt"});
   const AppConfig stored = stored_config();
@@ -113,7 +113,7 @@ TEST_F(ListFileCommands, DeleteLoggedOutKeepsTheCloudEntryAndAsksThePlainQuestio
   App& app = start();
   put_cloud_entry("a.txt", {7, "abc", "h", 1});
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_EQ(ui_.dialog_texts(), std::vector<std::string>{"确定删除“a.txt”吗？\n删除后将无法恢复。"});
   EXPECT_FALSE(exists("a.txt"));
   EXPECT_TRUE(stored_config().cloud_map.contains("a.txt"));
@@ -125,7 +125,7 @@ TEST_F(ListFileCommands, DeleteLoggedInWithoutCloudCopyAsksThePlainQuestion) {
   put("a.txt");
   App& app = start(logged_in_config(cloud));
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_EQ(ui_.dialog_texts(), std::vector<std::string>{"确定删除“a.txt”吗？\n删除后将无法恢复。"});
   EXPECT_FALSE(exists("a.txt"));
   EXPECT_FALSE(cloud_busy_shown());
@@ -141,7 +141,7 @@ TEST_F(ListFileCommands, DeleteLoggedInWithCloudCopyDeletesBoth) {
   ui_.during_dialog = [&] { app.tick(); };  // the queues keep draining while it asks
 
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_EQ(ui_.dialog_texts(),
             std::vector<std::string>{"确定删除“a.txt”吗？\n\n将同时删除：\n· 本地列表文件\n· 对应云端副列表（直链立即失效）"
                                      "\n\n删除后无法恢复。"});
@@ -160,7 +160,7 @@ TEST_F(ListFileCommands, DeleteOfAFileAlreadyGoneLogsTheFailure) {
   App& app = start(config);
   std::filesystem::remove(list_file("a.txt"));
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   ASSERT_EQ(ui_.lines().size(), 1u);
   EXPECT_TRUE(ui_.line_texts().front().starts_with("[警告] 删除 a.txt 失败：")) << ui_.line_texts().front();
   EXPECT_EQ(ui_.lines().front().colour, kLogRed);
@@ -199,7 +199,7 @@ TEST_F(ListFileCommands, RenameAnswers) {
     ui_.runs.clear();
     ui_.text_prompts.clear();
     ui_.answers = {FakeUi::Text{c.answer ? std::optional<std::string>(c.answer) : std::nullopt}};
-    app.rename_list_file("a.txt");
+    app.rename_list_file_command("a.txt");
     ASSERT_EQ(ui_.text_prompts.size(), 1u);
     EXPECT_EQ(ui_.text_prompts[0].title, "重命名");
     EXPECT_EQ(ui_.text_prompts[0].prompt, "请输入新文件名：");
@@ -219,7 +219,7 @@ TEST_F(ListFileCommands, RenameInASubDirectoryMovesCounterAndCloudEntry) {
   put_cloud_entry("sub/a.txt", entry);
   ui_.during_dialog = [&] { app.tick(); };
   ui_.answers = {FakeUi::Text{"b.txt"}};
-  app.rename_list_file("sub/a.txt");
+  app.rename_list_file_command("sub/a.txt");
 
   EXPECT_EQ(ui_.text_prompts.at(0).initial, "a.txt");
   EXPECT_EQ(ui_.line_texts(), std::vector<std::string>{"已重命名 sub/a.txt → sub/b.txt"});
@@ -238,8 +238,8 @@ TEST_F(ListFileCommands, DuplicateTakesTheNextFreeName) {
   put("a (1).txt", "A1");
   put("sub/readme", "R");
   App& app = start();
-  app.duplicate_list_file("a.txt");
-  app.duplicate_list_file("sub/readme");
+  app.duplicate_list_file_command("a.txt");
+  app.duplicate_list_file_command("sub/readme");
   EXPECT_EQ(read_file(list_file("a (2).txt")), "A");
   EXPECT_EQ(read_file(list_file("sub/readme (1)")), "R");
   EXPECT_EQ(ui_.line_texts(),
@@ -252,7 +252,7 @@ TEST_F(ListFileCommands, DuplicateOfAFileAlreadyGoneLogsTheFailure) {
   put("a.txt");
   App& app = start();
   std::filesystem::remove(list_file("a.txt"));
-  app.duplicate_list_file("a.txt");
+  app.duplicate_list_file_command("a.txt");
   ASSERT_EQ(ui_.lines().size(), 1u);
   EXPECT_TRUE(ui_.line_texts().front().starts_with("[警告] 复制失败：")) << ui_.line_texts().front();
 }
@@ -261,7 +261,7 @@ TEST_F(ListFileCommands, DuplicateLoggedInUploadsTheCopy) {
   FakeCloudService cloud;
   put("a.txt", "127.0.0.1:7777\n");
   App& app = start(logged_in_config(cloud));
-  app.duplicate_list_file("a.txt");
+  app.duplicate_list_file_command("a.txt");
   EXPECT_TRUE(cloud_busy_shown());
   ASSERT_TRUE(tick_until(app, [&] { return stored_config().cloud_map.contains("a (1).txt"); }));
   ASSERT_TRUE(tick_until(app, [&] { return app.cloud_session().status() != CloudStatus::Busy; }));
@@ -345,10 +345,10 @@ TEST_F(ListFileCommands, BackslashNameOnLinuxIsAFileOfItsOwn) {
   EXPECT_TRUE(has_line(ui_, "[警告] 列表服务无法提供 sub\\a.txt（文件名不合法），没有本地地址"));
 
   ui_.answers = {FakeUi::Text{"b.txt"}};
-  app.rename_list_file("sub\\a.txt");
+  app.rename_list_file_command("sub\\a.txt");
   EXPECT_EQ(read_file(list_file("b.txt")), "own");
   ui_.answers = {FakeUi::Button{kYesId}};
-  app.delete_list_file("b.txt");
+  app.delete_list_file_command("b.txt");
   EXPECT_FALSE(exists("b.txt"));
   EXPECT_EQ(read_file(list_file("sub/a.txt")), "other");
   EXPECT_EQ(stored_config().visit_counts, (std::map<std::string, std::uint64_t>{{"sub/a.txt", 7}}));

@@ -90,12 +90,12 @@ TEST_F(WindowCommands, AnExitDuringADialogCancelsTheInterruptedCommand) {
   // operator's "是" arrives afterwards and must not delete anything.
   ui_.during_dialog = [&] { app.exit_program(); };
   ui_.answers = {FakeUi::Button{6}};
-  app.delete_list_file("a.txt");
+  app.delete_list_file_command("a.txt");
   EXPECT_TRUE(std::filesystem::exists(list_file("a.txt")));
 
   // The same for the text dialog of a rename.
   ui_.answers = {};
-  app.rename_list_file("a.txt");
+  app.rename_list_file_command("a.txt");
   EXPECT_TRUE(ui_.text_prompts.empty());  // never shown once the exit began
   EXPECT_TRUE(std::filesystem::exists(list_file("a.txt")));
   app.new_site();
@@ -110,7 +110,7 @@ TEST_F(WindowCommands, ATextAnswerGivenAfterTheExitBeganIsDropped) {
   App& app = start();
   ui_.during_dialog = [&] { app.exit_program(); };
   ui_.answers = {FakeUi::Text{"b.txt"}};
-  app.rename_list_file("a.txt");
+  app.rename_list_file_command("a.txt");
   EXPECT_TRUE(std::filesystem::exists(list_file("a.txt")));
   EXPECT_FALSE(std::filesystem::exists(list_file("b.txt")));
 }

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         Race{"rename",
              [](WorkerRace& t) {
                t.ui_.answers = {FakeUi::Text{"b.txt"}};
-               t.app_->rename_list_file("a.txt");
+               t.app_->rename_list_file_command("a.txt");
              },
              [](WorkerRace& t) {
                const CloudMap map = t.stored_map();
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Race{"delete",
              [](WorkerRace& t) {
                t.ui_.answers = {FakeUi::Button{kYesId}};
-               t.app_->delete_list_file("a.txt");
+               t.app_->delete_list_file_command("a.txt");
                ASSERT_TRUE(t.tick_until_line("已同步删除云端副列表"));
              },
              [](WorkerRace& t) {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Race{"cloud delete",
              [](WorkerRace& t) {
                t.ui_.answers = {FakeUi::Button{kYesId}};
-               t.app_->delete_cloud_list(RemoteListItem{t.id_, "a.txt", t.suffix_, 0, 0, 0, 0});
+               t.app_->delete_cloud_list_command(RemoteListItem{t.id_, "a.txt", t.suffix_, 0, 0, 0, 0});
                ASSERT_TRUE(t.tick_until_line("已同步删除云端副列表"));
              },
              [](WorkerRace& t) {

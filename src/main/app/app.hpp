@@ -213,10 +213,10 @@ class App {
   // tick inside a dialog may rebuild the rows), and does nothing when the
   // list view has no local row of that name.
   Outcome copy_local_address(std::string rel_name);
-  Outcome delete_list_file(std::string rel_name);
+  Outcome delete_list_file_command(std::string rel_name);
   Outcome edit_list_file(std::string rel_name);
-  Outcome rename_list_file(std::string rel_name);
-  Outcome duplicate_list_file(std::string rel_name);
+  Outcome rename_list_file_command(std::string rel_name);
+  Outcome duplicate_list_file_command(std::string rel_name);
   // Files dropped on the window, in the order the system delivered them.
   Outcome import_dropped(const std::vector<std::filesystem::path>& paths);
 
@@ -272,8 +272,8 @@ class App {
   // tick inside a dialog may rebuild the row cache they came from.
   Outcome copy_cloud_address(std::string rel_name);
   Outcome copy_cloud_address(RemoteListItem item);
-  Outcome download_cloud_list(RemoteListItem item);
-  Outcome delete_cloud_list(RemoteListItem item);
+  Outcome download_cloud_list_command(RemoteListItem item);
+  Outcome delete_cloud_list_command(RemoteListItem item);
 
   // Cloud jobs set going whose result has not been applied yet, and how many
   // of those applied so far failed (a front end that waits for a job's end

@@ -32,21 +32,21 @@ Outcome App::copy_cloud_address(RemoteListItem item) {
   return Outcome::done();
 }
 
-Outcome App::download_cloud_list(RemoteListItem item) {
+Outcome App::download_cloud_list_command(RemoteListItem item) {
   if (state_.exiting) return Outcome::failed("程序正在退出");
   if (!logged_in()) return failed_with_notice(dialogs_, "请先登录云端。");
   set_cloud_status(CloudStatus::Busy);
-  return report_worker_start(start_worker("cloud-download", &qlws::download_cloud_list, cloud_settings_of(state_.config),
+  return report_worker_start(start_worker("cloud-download", download_cloud_list, cloud_settings_of(state_.config),
                                    cloud_records_, state_.paths.list_dir, item.id, item.name,
                                    item.access_suffix, cloud_reporter()));
 }
 
-Outcome App::delete_cloud_list(RemoteListItem item) {
+Outcome App::delete_cloud_list_command(RemoteListItem item) {
   const std::string question = "确定删除云端列表“" + item.name +
                                "”吗？\n\n仅删除云端副列表（直链立即失效），\n不会影响本机其他文件。\n\n删除后无法恢复。";
   if (!confirm(dialogs_, question)) return Outcome::declined();
   set_cloud_status(CloudStatus::Busy);
-  return report_worker_start(start_worker("cloud-delete", &qlws::delete_cloud_list, cloud_settings_of(state_.config),
+  return report_worker_start(start_worker("cloud-delete", delete_cloud_list, cloud_settings_of(state_.config),
                                    cloud_records_, item.id, item.name,
                                    cloud_reporter()));
 }

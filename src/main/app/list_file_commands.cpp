@@ -54,12 +54,12 @@ Outcome App::copy_local_address(std::string rel_name) {
   return Outcome::done();
 }
 
-Outcome App::delete_list_file(std::string rel_name) {
+Outcome App::delete_list_file_command(std::string rel_name) {
   if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   // The map as the cloud workers left it, not as the rows showed it.
   const bool with_cloud_copy = logged_in() && cloud_records_->entry(rel_name).has_value();
   if (!confirm(dialogs_, delete_question(rel_name, with_cloud_copy))) return Outcome::declined();
-  if (auto deleted = qlws::delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
+  if (auto deleted = delete_list_file(state_.paths.list_dir, rel_name); !deleted) {
     return logged_failure(log_, "删除 " + rel_name + " 失败：" + deleted.error());
   }
   Status saved;
@@ -84,11 +84,11 @@ Outcome App::edit_list_file(std::string rel_name) {
   return Outcome::done();
 }
 
-Outcome App::rename_list_file(std::string rel_name) {
+Outcome App::rename_list_file_command(std::string rel_name) {
   if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   auto typed = dialogs_.ask_text("重命名", "请输入新文件名：", file_name_of(rel_name));
   if (!typed) return Outcome::declined();
-  auto renamed = qlws::rename_list_file(state_.paths.list_dir, rel_name, *typed);
+  auto renamed = rename_list_file(state_.paths.list_dir, rel_name, *typed);
   if (!renamed) return logged_failure(log_, "重命名失败：" + renamed.error());
   const std::string& new_name = *renamed;
   // Cloud workers change the same map: it moves in their store. One warning
@@ -108,9 +108,9 @@ Outcome App::rename_list_file(std::string rel_name) {
   return Outcome::done();
 }
 
-Outcome App::duplicate_list_file(std::string rel_name) {
+Outcome App::duplicate_list_file_command(std::string rel_name) {
   if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
-  auto copy = qlws::duplicate_list_file(state_.paths.list_dir, rel_name);
+  auto copy = duplicate_list_file(state_.paths.list_dir, rel_name);
   if (!copy) return logged_failure(log_, "复制失败：" + copy.error());
   log_.append(LogLevel::Info, "已复制到列表目录：" + *copy);
   refresh_list_view();

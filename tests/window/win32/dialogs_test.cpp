@@ -23,14 +23,14 @@ TEST_F(DialogTest, ConfirmationsTakeTheirAnswerFromTheButtonPressed) {
   start();
   DialogAnswers answers;
   answers.press(kTitle, 7);  // "否"
-  app().delete_list_file("a.txt");
+  app().delete_list_file_command("a.txt");
   EXPECT_TRUE(exists("a.txt"));
   // The close box counts as "否" as well.
   answers.act(kTitle, [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); });
-  app().delete_list_file("a.txt");
+  app().delete_list_file_command("a.txt");
   EXPECT_TRUE(exists("a.txt"));
   answers.press(kTitle, 6);  // "是"
-  app().delete_list_file("a.txt");
+  app().delete_list_file_command("a.txt");
   EXPECT_FALSE(exists("a.txt"));
   EXPECT_TRUE(answers.all_answered());
   EXPECT_TRUE(IsWindowEnabled(main()));
@@ -103,7 +103,7 @@ TEST_F(DialogTest, ExitFromTheTrayWhileAConfirmationIsOpen) {
     app().run_command(CommandId::Exit, std::monostate{});  // "退出" from the tray menu
     PostMessageW(dialog, TDM_CLICK_BUTTON, 6, 0);           // and then "是"
   });
-  app().delete_list_file("a.txt");
+  app().delete_list_file_command("a.txt");
   EXPECT_TRUE(exists("a.txt"));
   EXPECT_TRUE(app().exiting());
   EXPECT_FALSE(app().services().list_running());

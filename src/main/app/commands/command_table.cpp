@@ -40,25 +40,25 @@ Outcome on_app(App& app, const MenuTarget&) {
   return (app.*Method)();
 }
 
-Outcome show_main_window(App& app, const MenuTarget&) {
+Outcome show_window(App& app, const MenuTarget&) {
   app.show_main_window();
   return Outcome::done();
 }
 
-Outcome exit_program(App& app, const MenuTarget&) {
+Outcome exit_by_operator(App& app, const MenuTarget&) {
   app.exit_program(ExitCause::Operator);
   return Outcome::done();
 }
 
 // A local file's cloud copy, or a list that is only in the cloud.
-Outcome copy_cloud_address(App& app, const MenuTarget& target) {
+Outcome copy_either_cloud_address(App& app, const MenuTarget& target) {
   if (const auto* local = local_of(target)) return app.copy_cloud_address(local->rel_name);
   return app.copy_cloud_address(cloud_of(target)->item);
 }
 
 // The start button's port is what the port box holds; from the table (the
 // console without a port) it is the port of now.
-Outcome start(App& app, const MenuTarget&) {
+Outcome start_on_port_now(App& app, const MenuTarget&) {
   return app.on_start_button(std::to_string(app.list_port()));
 }
 
@@ -67,39 +67,39 @@ using P = PopupMenu;
 using C = ConsoleForm;
 
 constexpr std::array kCommands = {
-    CommandSpec{CommandId::ShowMainWindow, T::None, MenuPlace{P::Tray, "显示主窗口"}, {}, show_main_window},
+    CommandSpec{CommandId::ShowMainWindow, T::None, MenuPlace{P::Tray, "显示主窗口"}, {}, show_window},
     CommandSpec{CommandId::CheckUpdate, T::None, MenuPlace{P::Tray, "检查更新"}, {}, on_app<&App::check_for_update>},
-    CommandSpec{CommandId::Exit, T::None, MenuPlace{P::Tray, "退出"}, {}, exit_program},
+    CommandSpec{CommandId::Exit, T::None, MenuPlace{P::Tray, "退出"}, {}, exit_by_operator},
 
     CommandSpec{CommandId::Start, T::None, {},
-                C{"start", "start [端口]", "以该端口（默认当前端口）重新启动列表服务和站点"}, start},
+                C{"start", "start [端口]", "以该端口（默认当前端口）重新启动列表服务和站点"}, start_on_port_now},
     CommandSpec{CommandId::Stop, T::None, {}, C{"stop", "stop", "停止列表服务和所有站点"},
                 on_app<&App::on_stop_button>},
 
     CommandSpec{CommandId::CopyLocalAddress, T::LocalList, MenuPlace{P::List, "复制本地列表地址"},
                 C{"address", "address <文件>", "显示列表文件的本地地址"}, on_local<&App::copy_local_address>},
     CommandSpec{CommandId::CopyCloudAddress, T::AnyList, MenuPlace{P::List, "复制云端列表地址"},
-                C{"cloud-address", "cloud-address <文件或云端列表名>", "显示列表的云端地址"}, copy_cloud_address},
+                C{"cloud-address", "cloud-address <文件或云端列表名>", "显示列表的云端地址"}, copy_either_cloud_address},
     CommandSpec{CommandId::DeleteListFile, T::LocalList, MenuPlace{P::List, "删除"},
                 C{"delete", "delete <文件> [--yes]", "删除列表文件（及其云端副列表）"},
-                on_local<&App::delete_list_file>},
+                on_local<&App::delete_list_file_command>},
     CommandSpec{CommandId::EditListFile, T::LocalList, MenuPlace{P::List, "编辑"},
                 C{"edit", "edit <文件> [--editor]", "显示列表文件的位置；--editor 用 $VISUAL/$EDITOR 编辑"},
                 on_local<&App::edit_list_file>},
     CommandSpec{CommandId::RenameListFile, T::LocalList, MenuPlace{P::List, "重命名"},
-                C{"rename", "rename <文件> <新名>", "重命名列表文件", 1}, on_local<&App::rename_list_file>},
+                C{"rename", "rename <文件> <新名>", "重命名列表文件", 1}, on_local<&App::rename_list_file_command>},
     CommandSpec{CommandId::DuplicateListFile, T::LocalList, MenuPlace{P::List, "复制到列表目录"},
                 C{"duplicate", "duplicate <文件>", "在同一目录复制一份列表文件"},
-                on_local<&App::duplicate_list_file>},
+                on_local<&App::duplicate_list_file_command>},
 
     CommandSpec{CommandId::CopyCloudListAddress, T::CloudList, MenuPlace{P::CloudList, "复制云端列表地址"}, {},
-                copy_cloud_address},
+                copy_either_cloud_address},
     CommandSpec{CommandId::DownloadCloudList, T::CloudList, MenuPlace{P::CloudList, "下载到本地"},
                 C{"download", "download <云端列表名>", "把云端列表下载到列表目录"},
-                on_cloud<&App::download_cloud_list>},
+                on_cloud<&App::download_cloud_list_command>},
     CommandSpec{CommandId::DeleteCloudList, T::CloudList, MenuPlace{P::CloudList, "删除云端"},
                 C{"delete-cloud", "delete-cloud <云端列表名> [--yes]", "删除云端列表（加 --yes 不再询问）"},
-                on_cloud<&App::delete_cloud_list>},
+                on_cloud<&App::delete_cloud_list_command>},
 
     CommandSpec{CommandId::NewSite, T::None, {}, C{"site-new", "site-new <名称>", "新建站点", 1},
                 on_app<&App::new_site>},
