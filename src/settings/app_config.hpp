@@ -64,6 +64,8 @@ struct AppConfig {
   // none is asked. A setting, so that an operator can name services his
   // server reaches (and tests services on loopback).
   std::vector<std::string> address_services = default_address_services();
+  // Days of access log files kept (访问日志, one file a day); 0: none written.
+  std::uint16_t access_log_days = 30;
   std::string list_token;  // in the clear in memory; protected on disk
   std::string cloud_username;
   std::uint64_t token_expire_at = 0;

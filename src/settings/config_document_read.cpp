@@ -141,6 +141,7 @@ bool read_app_config(const Json& v, AppConfig& out, Trail& trail) {
          member(v, "minimize_tip_shown", out.minimize_tip_shown, trail) &&
          member(v, "api_base", out.api_base, trail) && member(v, "cloud_base", out.cloud_base, trail) &&
          member(v, "address_services", out.address_services, trail) &&
+         member(v, "access_log_days", out.access_log_days, trail) &&
          member(v, "list_token", out.list_token, trail) &&
          member(v, "cloud_username", out.cloud_username, trail) &&
          member(v, "token_expire_at", out.token_expire_at, trail) &&

@@ -52,6 +52,7 @@ std::string config_to_json_text(const AppConfig& config, std::string_view stored
   Json address_services = Json::array();
   for (const auto& service : config.address_services) address_services.push_back(service);
   doc["address_services"] = std::move(address_services);
+  doc["access_log_days"] = config.access_log_days;
   doc["list_token"] = std::string(stored_token);
   doc["cloud_username"] = config.cloud_username;
   doc["token_expire_at"] = config.token_expire_at;

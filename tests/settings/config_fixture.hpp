@@ -50,6 +50,7 @@ inline AppConfig sample_config() {
   c.api_base = "https://example.test/api/api.php";
   c.cloud_base = "https://example.test/files";
   c.address_services = {"http://127.0.0.1:1/ip", "https://ip.example.test/"};
+  c.access_log_days = 7;
   c.list_token = "token-秘密-0123";
   c.cloud_username = "操作员";
   c.token_expire_at = 1893456000;

@@ -59,6 +59,8 @@ TEST_F(ConfigLoad, InvalidDocumentsGiveDefaultsAndStayOnDisk) {
       R"({"cloud_username": "m", "close_to_tray": 0})",
       R"({"cloud_username": "m", "address_services": "https://ip.example.test/"})",
       R"({"cloud_username": "m", "address_services": [1]})",
+      R"({"cloud_username": "m", "access_log_days": -1})",
+      R"({"cloud_username": "m", "access_log_days": 70000})",
       R"({"cloud_username": "m", "server_ip": null})",
       R"({"cloud_username": "m", "cloud_map": []})",
       R"({"cloud_username": "m", "sites": {}})",

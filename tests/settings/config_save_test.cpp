@@ -35,6 +35,7 @@ TEST_F(ConfigSave, DefaultsAreWrittenExactly) {
     "https://ipinfo.io/ip",
     "https://checkip.amazonaws.com"
   ],
+  "access_log_days": 30,
   "list_token": "",
   "cloud_username": "",
   "token_expire_at": 0,
@@ -63,6 +64,7 @@ TEST_F(ConfigSave, NestedRecordsAndEscapesAreWrittenExactly) {
   "api_base": "https://HOST/api/api.php",
   "cloud_base": "https://HOST/files",
   "address_services": [],
+  "access_log_days": 30,
   "list_token": "dpapi:QUJD",
   "cloud_username": "",
   "token_expire_at": 0,

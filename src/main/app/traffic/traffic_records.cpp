@@ -1,0 +1,45 @@
+#include "main/app/traffic/traffic_records.hpp"
+
+#include <utility>
+
+#include "common/time/utc8.hpp"
+
+namespace qlws {
+
+namespace {
+
+AccessLogOptions access_log_options(const TrafficRecords::Options& options) {
+  AccessLogOptions access;
+  access.folder = access_log_folder(options.program_dir);
+  access.days = options.access_log_days;
+  access.report = options.report;
+  access.clock = options.clock;
+  return access;
+}
+
+}  // namespace
+
+TrafficRecords::TrafficRecords(Options options)
+    : options_(std::move(options)),
+      file_(options_.program_dir),
+      access_log_(access_log_options(options_)) {
+  load_warning_ = file_.load(stats_, now());
+}
+
+TrafficRecords::~TrafficRecords() { access_log_.stop(); }
+
+std::int64_t TrafficRecords::now() const {
+  return options_.clock ? options_.clock() : static_cast<std::int64_t>(unix_now_seconds());
+}
+
+std::optional<TrafficLine> TrafficRecords::save() {
+  const Status saved = file_.save(stats_, now());
+  if (saved) {
+    if (!std::exchange(save_failing_, false)) return std::nullopt;
+    return TrafficLine{LogLevel::Info, "访问统计已重新保存成功"};
+  }
+  if (std::exchange(save_failing_, true)) return std::nullopt;
+  return TrafficLine{LogLevel::Warning, saved.error()};
+}
+
+}  // namespace qlws

@@ -1,0 +1,82 @@
+// What the run keeps of its traffic beside the visit counters: the access
+// log files (every request, written by a thread of their own) and the
+// traffic statistics (counted on the serving threads, kept across restarts
+// in 访问统计.json). The App's part for both: made at start, asked for
+// reports, told of renamed and deleted files and sites, saved with the visit
+// counts, stopped after the services. UI thread, but for what the serving
+// threads are handed.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/names/visit_key.hpp"
+#include "common/result.hpp"
+#include "main/http/service_id.hpp"
+#include "main/log/log_level.hpp"
+#include "main/traffic/access_log/access_log.hpp"
+#include "main/traffic/stats/stats_file.hpp"
+#include "main/traffic/stats/traffic_stats.hpp"
+
+namespace qlws {
+
+struct TrafficLine {
+  LogLevel level;
+  std::string text;
+};
+
+class TrafficRecords {
+ public:
+  struct Options {
+    std::filesystem::path program_dir;
+    int access_log_days = kDefaultAccessLogDays;
+    // The access log's warnings and recovery lines, from its thread.
+    AccessLogReport report;
+    // Unix seconds now; empty: the system clock.
+    std::function<std::int64_t()> clock;
+  };
+
+  // Reads 访问统计.json; what went wrong with it is warning() until taken.
+  explicit TrafficRecords(Options options);
+  // Stops the access log's thread after it wrote what it holds. The serving
+  // threads must have stopped before.
+  ~TrafficRecords();
+  TrafficRecords(const TrafficRecords&) = delete;
+  TrafficRecords& operator=(const TrafficRecords&) = delete;
+
+  std::optional<std::string> take_warning() { return std::exchange(load_warning_, std::nullopt); }
+
+  TrafficStats& stats() { return stats_; }
+  AccessLog& access_log() { return access_log_; }
+
+  std::vector<StatsSubject> subjects() const { return stats_.subjects(); }
+  StatsReport report(const StatsSubject& subject) const { return stats_.report(subject, now()); }
+
+  // The operator renamed or deleted a list file, or deleted a site.
+  void rename_file(const VisitKey& old_key, const VisitKey& new_key) { stats_.rename_file(old_key, new_key); }
+  void forget_file(const VisitKey& key) { stats_.forget_file(key); }
+  void forget_site(const std::string& site) { stats_.forget_site(site); }
+
+  // Writes the statistics to their file; the line to log when that fails
+  // for the first time in a run of failures, or works again after one.
+  std::optional<TrafficLine> save();
+
+ private:
+  std::int64_t now() const;
+
+  Options options_;
+  TrafficStats stats_;
+  TrafficStatsFile file_;
+  std::optional<std::string> load_warning_;
+  bool save_failing_ = false;
+  AccessLog access_log_;
+};
+
+}  // namespace qlws
