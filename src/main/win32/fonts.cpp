@@ -10,8 +10,8 @@ constexpr const wchar_t* kFace = L"Microsoft YaHei UI";
 
 Fonts g_fonts;
 
-HFONT make_ui_font(int height) {
-  return CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+HFONT make_ui_font(int height, int weight = 0) {
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH, kFace);
 }
 
@@ -25,11 +25,12 @@ Status create_fonts() {
   g_fonts.link = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, kFace);
   if (!g_fonts.link) g_fonts.link = make_ui_font(-12);
+  g_fonts.heading = make_ui_font(-16, FW_BOLD);
   return {};
 }
 
 void destroy_fonts() {
-  for (HFONT font : {g_fonts.default_font, g_fonts.ui, g_fonts.link}) {
+  for (HFONT font : {g_fonts.default_font, g_fonts.ui, g_fonts.link, g_fonts.heading}) {
     if (font) DeleteObject(font);
   }
   g_fonts = {};

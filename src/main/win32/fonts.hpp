@@ -1,6 +1,7 @@
 // The program's fonts: the default font that every control created without
 // one of its own gets (the dialogs' controls), the main window's controls'
-// font and the underlined font of its link label.
+// font, the underlined font of its link label and the statistics window's
+// heading.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,7 @@ struct Fonts {
   HFONT default_font = nullptr;  // "Microsoft YaHei UI", the font mapper's default height
   HFONT ui = nullptr;            // 12 px; nullptr when it could not be made (controls keep the system font)
   HFONT link = nullptr;          // 12 px, underlined; falls back to a fresh ui font
+  HFONT heading = nullptr;       // 16 px, bold; nullptr when it could not be made
 };
 
 // Creates the fonts and installs the default one program-wide. Fails only
