@@ -59,22 +59,6 @@ StatsReport file_report() {
   return r;
 }
 
-TEST(StatsText, ByteSizes) {
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0 B"},
-      {1023, "1023 B"},
-      {1024, "1.0 KiB"},
-      {1126, "1.1 KiB"},
-      {1536, "1.5 KiB"},
-      {1024 * 1024 - 1, "1.0 MiB"},  // 1023.999 KiB rounds into the next unit
-      {10 * 1024 * 1024, "10.0 MiB"},
-      {1024ull * 1024 * 1024 - 1, "1.0 GiB"},
-      {5ull * 1024 * 1024 * 1024 + 256ull * 1024 * 1024, "5.3 GiB"},  // 5.25: half rounds up
-      {18446744073709551615ull, "17179869184.0 GiB"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(byte_size_text(bytes), text) << bytes;
-}
-
 TEST(StatsText, HourChart) {
   std::array<std::uint64_t, 24> hours{};
   EXPECT_EQ(hour_chart(hours), std::string(24, ' '));  // no division by zero
@@ -91,9 +75,9 @@ TEST(StatsText, HourChart) {
 TEST(StatsText, TableOfSubjects) {
   const std::vector<StatsReport> reports = {service_report(), file_report()};
   EXPECT_EQ(stats_table_text(reports),
-            "名称                    今日请求  今日访客  近24小时  近30天  总请求    总流量\n"
-            "列表服务                      12         5        11     112    5000  10.0 MiB\n"
-            "列表文件 南区/一区.txt         3    约4873         3       3       3     512 B\n");
+            "名称                    今日请求  今日访客  近24小时  近30天  总请求   总流量\n"
+            "列表服务                      12         5        11     112    5000  10.0 MB\n"
+            "列表文件 南区/一区.txt         3    约4873         3       3       3    512 B\n");
   EXPECT_EQ(stats_table_text({}), "尚无访问统计\n");
 }
 
@@ -101,8 +85,8 @@ TEST(StatsText, FullerTextOfOneSubject) {
   EXPECT_EQ(stats_detail_text(service_report()),
             "列表服务\n"
             "统计开始：2024-01-20 08:00:00\n"
-            "总计：请求 5000，流量 10.0 MiB\n"
-            "今日：请求 12，访客 5，流量 2.0 KiB\n"
+            "总计：请求 5000，流量 10.0 MB\n"
+            "今日：请求 12，访客 5，流量 2.0 KB\n"
             "近24小时：请求 11\n"
             "近30天：请求 112\n"
             "并发连接峰值：今日 4，近24小时 9\n"

@@ -19,8 +19,7 @@ StatsSummary summarize(const StatsReport& report) {
     s.today_clients_estimated = today.clients_estimated;
     s.today_peak_connections = today.peak_connections;
   }
-  s.requests_last_24_hours =
-      std::accumulate(report.per_minute.begin(), report.per_minute.end(), std::uint64_t{0});
+  s.requests_last_24_hours = std::accumulate(report.per_hour.begin(), report.per_hour.end(), std::uint64_t{0});
   s.peak_connections_last_24_hours =
       *std::ranges::max_element(report.peak_connections_per_hour);
   const std::size_t days = std::min<std::size_t>(30, report.per_day.size());

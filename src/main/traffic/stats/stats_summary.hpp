@@ -15,7 +15,9 @@ struct StatsSummary {
   std::uint64_t today_clients = 0;
   bool today_clients_estimated = false;
   std::uint32_t today_peak_connections = 0;
-  std::uint64_t requests_last_24_hours = 0;  // the 1440 minutes ending now
+  // The 24 clock hours the chart shows, the hour now the last (so a little
+  // more than the 1440 minutes ending now).
+  std::uint64_t requests_last_24_hours = 0;
   std::uint32_t peak_connections_last_24_hours = 0;
   std::uint64_t requests_last_30_days = 0;   // today and the 29 days before
 };
@@ -25,7 +27,6 @@ StatsSummary summarize(const StatsReport& report);
 // "2024-05-01": a UTC+8 day by its number (stats_clock.hpp).
 std::string day_text(std::int64_t day);
 // The hour of the UTC+8 clock (0..23) at a Unix time.
-std::string day_text(std::int64_t day);
 unsigned utc8_clock_hour(std::int64_t unix_seconds);
 
 }  // namespace qlws

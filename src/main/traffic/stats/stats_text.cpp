@@ -6,6 +6,7 @@
 #include "common/text/display_width.hpp"
 #include "common/time/utc8.hpp"
 #include "list_files/catalogue.hpp"
+#include "main/traffic/stats/chart_layout.hpp"
 #include "main/traffic/stats/stats_summary.hpp"
 
 namespace qlws {
@@ -44,22 +45,6 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows) {
 
 }  // namespace
 
-std::string byte_size_text(std::uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  constexpr std::array<std::string_view, 3> kUnits = {"KiB", "MiB", "GiB"};
-  // Tenths of the unit, rounded half up, in integers: the same text on every
-  // platform. A value that rounds to 1024.0 moves to the next unit.
-  std::size_t unit = 0;
-  unsigned __int128 scale = 1024;
-  auto tenths = [&] { return (static_cast<unsigned __int128>(bytes) * 10 + scale / 2) / scale; };
-  while (unit + 1 < kUnits.size() && tenths() >= 10240) {
-    ++unit;
-    scale *= 1024;
-  }
-  const auto t = static_cast<std::uint64_t>(tenths());
-  return std::to_string(t / 10) + "." + std::to_string(t % 10) + " " + std::string(kUnits[unit]);
-}
-
 std::string hour_chart(const std::array<std::uint64_t, 24>& per_hour) {
   const std::uint64_t max = *std::ranges::max_element(per_hour);
   std::string chart;
@@ -84,7 +69,7 @@ std::string stats_table_text(std::span<const StatsReport> reports) {
     rows.push_back({r.title, std::to_string(s.today_requests),
                     clients_text(s.today_clients, s.today_clients_estimated),
                     std::to_string(s.requests_last_24_hours), std::to_string(s.requests_last_30_days),
-                    std::to_string(r.total_requests), byte_size_text(r.total_bytes)});
+                    std::to_string(r.total_requests), byte_total_text(r.total_bytes)});
   }
   return aligned(rows);
 }
@@ -95,9 +80,9 @@ std::string stats_detail_text(const StatsReport& r) {
   out += "统计开始：";
   out += r.counting_since == 0 ? std::string("尚无请求")
                                : time_text(ticks_from_unix_seconds(static_cast<std::uint64_t>(r.counting_since)));
-  out += "\n总计：请求 " + std::to_string(r.total_requests) + "，流量 " + byte_size_text(r.total_bytes) + "\n";
+  out += "\n总计：请求 " + std::to_string(r.total_requests) + "，流量 " + byte_total_text(r.total_bytes) + "\n";
   out += "今日：请求 " + std::to_string(s.today_requests) + "，访客 " +
-         clients_text(s.today_clients, s.today_clients_estimated) + "，流量 " + byte_size_text(s.today_bytes) + "\n";
+         clients_text(s.today_clients, s.today_clients_estimated) + "，流量 " + byte_total_text(s.today_bytes) + "\n";
   out += "近24小时：请求 " + std::to_string(s.requests_last_24_hours) + "\n";
   out += "近30天：请求 " + std::to_string(s.requests_last_30_days) + "\n";
   if (r.is_service) {

@@ -13,10 +13,6 @@
 
 namespace qlws {
 
-// "0 B", "1023 B", "1.0 KiB", "12.5 MiB", "3.2 GiB": one decimal, rounded,
-// GiB the largest unit ("20480.0 GiB").
-std::string byte_size_text(std::uint64_t bytes);
-
 // The 24 hours as one line of 24 characters, one per hour: "▁" to "█" scaled
 // to the busiest hour (which is "█"; any hour with a request is at least
 // "▁"), and a space for an hour without requests, so that a quiet hour is
