@@ -21,6 +21,12 @@ App::App(Ui& ui, AppPaths paths, AppConfig config, AppOptions options)
   config.cloud_map.clear();
   config.remote_cache.clear();
   state_.config = std::move(config);
+  traffic_.emplace(TrafficRecords::Options{
+      state_.paths.program_dir, state_.config.access_log_days,
+      [sender = log_sender()](LogLevel level, std::string line) {
+        sender.send(ServiceLogLine{std::move(line), level, LogSource::Program});
+      },
+      options_.unix_now});
   if (!options_.discover_address) {
     // The worker gets its own copy of the services.
     options_.discover_address = [services = state_.config.address_services](HttpCancel& cancel) {
@@ -141,9 +147,14 @@ void App::log_visit_line(const std::optional<VisitLedger::Line>& line) {
   if (line) log_.append(line->level, line->text);
 }
 
+void App::save_traffic() {
+  if (const auto line = traffic_->save(options_.steady_now())) log_.append(line->level, line->text);
+}
+
 void App::write_config_warning() {
   if (config_warning_) log_.append(LogLevel::Warning, *config_warning_);
   config_warning_.reset();
+  if (auto warning = traffic_->take_warning()) log_.append(LogLevel::Warning, *warning);
   for (const std::string& line : std::exchange(refused_addresses_, {})) log_.append(LogLevel::Warning, line);
 }
 
@@ -164,10 +175,12 @@ void App::tick() {
   }
   show_visit_counts();
   save_visit_counts_if_due();
+  if (traffic_->save_due(options_.steady_now(), options_.visit_save_interval)) save_traffic();
   // Cloud events one at a time: a reaction that opens a dialog runs tick()
   // again from inside it, and the later events must still come in order.
   while (auto event = state_.cloud_events.try_receive()) apply_cloud_event(*event);
   retry_list_service_if_due();
+  follow_stats_window();
   poll_background_checks();
   ui_.tick_done();
 }

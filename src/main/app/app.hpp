@@ -22,6 +22,7 @@
 #include "main/app/menus.hpp"
 #include "main/app/services/running_services.hpp"
 #include "main/app/cloud/cloud_session.hpp"
+#include "main/app/traffic/traffic_records.hpp"
 #include "main/app/ui.hpp"
 #include "main/app/visits/visit_ledger.hpp"
 #include "main/app/views/list_view.hpp"
@@ -92,6 +93,9 @@ struct AppOptions {
   // Lines the activity log keeps. The window shows them in its panel; the
   // console edition writes each line as it comes and keeps only a few.
   std::size_t log_entries = ActivityLog::kMaxEntries;
+  // The wall clock of the traffic statistics' reports and of the access
+  // log's days, in Unix seconds; empty: the system's.
+  std::function<std::int64_t()> unix_now;
 };
 
 // How the operator chose to close the main window.
@@ -275,6 +279,15 @@ class App {
   Outcome download_cloud_list_command(RemoteListItem item);
   Outcome delete_cloud_list_command(RemoteListItem item);
 
+  // The traffic statistics: every subject counted and the report of one;
+  // the statistics window opened on a list file, a site or the list service
+  // (it follows the figures on every tick while it is open).
+  std::vector<StatsSubject> traffic_subjects() const { return traffic_->subjects(); }
+  StatsReport traffic_report(const StatsSubject& subject) const { return traffic_->report(subject); }
+  Outcome show_list_file_stats(std::string rel_name);
+  Outcome show_site_stats(std::string name);
+  Outcome show_list_service_stats();
+
   // Cloud jobs set going whose result has not been applied yet, and how many
   // of those applied so far failed (a front end that waits for a job's end
   // compares the count before and after).
@@ -327,6 +340,9 @@ class App {
   Outcome report_worker_start(const Status& started);
   // The background checks on the tick (background_checks.cpp).
   void poll_background_checks();
+  // The statistics window's figures anew, while it is open.
+  void follow_stats_window();
+  Outcome show_stats(StatsSubject subject);
   void apply_discovery(const DiscoveryRun& run);
   void use_discovered_address(const std::string& address);
   void ask_for_address();
@@ -351,6 +367,9 @@ class App {
   void save_visit_counts_if_due();
   void save_unsaved_visit_counts();
   void log_visit_line(const std::optional<VisitLedger::Line>& line);
+  // The traffic statistics go to their file as often as the visit counts
+  // may, and at once where those must.
+  void save_traffic();
 
   // The dialogs as the commands see them: once the exit has begun every
   // dialog answers "cancel" at once (and one that was open when it began
@@ -391,8 +410,13 @@ class App {
   std::optional<BackgroundUpdateCheck> update_check_;
   std::vector<std::string> refused_addresses_;  // written with config_warning_
   CloudSession cloud_;
+  // What the statistics window shows, while it is open.
+  std::optional<StatsSubject> stats_shown_;
   AppState state_;
   ActivityLog log_{ActivityLog::Clock{}, options_.log_entries};
+  // Made with the working copy; before the services, which feed it, so that
+  // it goes after them.
+  std::optional<TrafficRecords> traffic_;
   // After the state: the serving threads send into its queue.
   RunningServices services_{service_setup()};
 };

@@ -65,6 +65,7 @@ Outcome App::delete_list_file_command(std::string rel_name) {
   Status saved;
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.forget_visit(*key);
+    traffic_->forget_file(*key);
     saved = save_settings();
   }
   log_.append(LogLevel::Info, "已删除本地 " + rel_name);
@@ -99,6 +100,7 @@ Outcome App::rename_list_file_command(std::string rel_name) {
   Status saved_counts;
   if (const auto key = list_visit_key(rel_name)) {
     state_.config.rename_visit(*key, VisitKey(new_name));
+    traffic_->rename_file(*key, VisitKey(new_name));
     if (saved) saved_counts = save_settings();
   }
   log_.append(LogLevel::Info, "已重命名 " + rel_name + " → " + new_name);

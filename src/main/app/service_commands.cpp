@@ -140,6 +140,7 @@ void App::stop_all_services(bool write_log) {
   // those counted go to config.json now.
   state_.service_events.clear();
   save_unsaved_visit_counts();
+  save_traffic();
   set_service_state(false);
   if (write_log && list_was_running) log_.append(LogLevel::Info, "HTTP 服务已停止");
 }

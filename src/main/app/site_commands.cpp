@@ -100,6 +100,7 @@ Outcome App::delete_site_command(std::string name) {
     log_.append(LogLevel::Warning, line);
     return Outcome::failed(std::move(line));
   }
+  traffic_->forget_site(name);
   const Status saved = save_settings();
   log_.append(LogLevel::Info, "已删除站点「" + name + "」");
   refresh_site_view();

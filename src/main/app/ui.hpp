@@ -15,6 +15,7 @@
 
 #include "main/app/views/view_columns.hpp"
 #include "main/log/activity_log.hpp"
+#include "main/traffic/stats/stats_report.hpp"
 
 namespace qlws {
 
@@ -97,6 +98,13 @@ class Ui : public DialogPort, public LogView {
   // Whether the operator can still read the log once the program has ended:
   // a terminal or a journal keeps it, a window's log panel goes with it.
   virtual bool log_outlives_exit() const { return true; }
+
+  // The statistics window: opened on `report` (or switched to it when it is
+  // open), given a fresh report on every tick while it stays open, and
+  // whether it is open now. A front end without one ignores them.
+  virtual void show_stats(const StatsReport& /*report*/) {}
+  virtual void update_stats(const StatsReport& /*report*/) {}
+  virtual bool stats_open() const { return false; }
 
   // The start-up line that speaks of the front end itself.
   virtual std::string hint_line() = 0;

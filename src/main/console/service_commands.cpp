@@ -1,7 +1,12 @@
 // The console's own commands for the services and the two views, and its
 // form of "start".
+#include <algorithm>
+
+#include "common/names/forward_slashes.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/table_text.hpp"
+#include "main/traffic/stats/stats_json.hpp"
+#include "main/traffic/stats/stats_text.hpp"
 
 namespace qlws {
 
@@ -54,6 +59,47 @@ Outcome sites(ConsoleContext& c, const CommandLine&) {
   return Outcome::done();
 }
 
+constexpr std::string_view kJsonOption = "--json";
+
+// What a word of "stats" names: a list file (by its name as "lists" shows
+// it, a backslash read as a slash), else a site; nothing for neither.
+std::optional<StatsSubject> stats_subject_named(ConsoleContext& c, const std::string& word) {
+  const std::string wanted = with_forward_slashes(word);
+  for (const StatsSubject& subject : c.app.traffic_subjects()) {
+    if (subject.is_file() && subject.file == wanted) return subject;
+  }
+  c.app.refresh_list_view();
+  for (const ListRowFacts& facts : c.app.list_view().facts()) {
+    const auto* local = std::get_if<LocalListRow>(&facts.row);
+    if (local && with_forward_slashes(local->rel_name) == wanted) return StatsSubject::of_list_file(VisitKey(wanted));
+  }
+  c.app.refresh_site_view();
+  if (c.app.site_view().find(word)) return StatsSubject::of_service(ServiceId::site_named(word));
+  return std::nullopt;
+}
+
+// "stats": every subject as a table, or one in full; --json for scripts.
+Outcome stats(ConsoleContext& c, const CommandLine& command) {
+  std::vector<std::string> args = command.args;
+  const auto json = std::ranges::find(args, kJsonOption);
+  const bool as_json = json != args.end();
+  if (as_json) args.erase(json);
+  if (args.size() > 1) return refuse(c, "用法：stats [文件或站点] [--json]");
+  if (args.empty()) {
+    std::vector<StatsReport> reports;
+    for (const StatsSubject& subject : c.app.traffic_subjects()) reports.push_back(c.app.traffic_report(subject));
+    // The list service is always there, counted or not.
+    if (reports.empty()) reports.push_back(c.app.traffic_report(StatsSubject::of_service(ServiceId::list())));
+    c.ui.print(as_json ? stats_json_text(reports) : stats_table_text(reports));
+    return Outcome::done();
+  }
+  const auto subject = stats_subject_named(c, args.front());
+  if (!subject) return refuse(c, "没有名为“" + args.front() + "”的列表文件或站点（输入 lists、sites 查看）");
+  const StatsReport report = c.app.traffic_report(*subject);
+  c.ui.print(as_json ? stats_report_json_text(report) : stats_detail_text(report));
+  return Outcome::done();
+}
+
 }  // namespace
 
 std::vector<ConsoleCommand> service_commands() {
@@ -64,6 +110,6 @@ std::vector<ConsoleCommand> service_commands() {
   };
 }
 
-std::vector<OwnForm> service_forms() { return {{CommandId::Start, start}}; }
+std::vector<OwnForm> service_forms() { return {{CommandId::Start, start}, {CommandId::ShowListServiceStats, stats}}; }
 
 }  // namespace qlws

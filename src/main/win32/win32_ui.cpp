@@ -1,6 +1,7 @@
 #include "main/win32/win32_ui.hpp"
 
 #include "common/product.hpp"
+#include "main/app/dialogs.hpp"
 #include "main/win32/modal.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"
@@ -67,7 +68,16 @@ void Win32Ui::show_main_window() {
 
 void Win32Ui::hide_to_tray() {
   window_.tray().show_balloon(kProductTitle, "已最小化到托盘。双击显示。");
+  // It belongs to the window; left alone it would stay on the desktop
+  // without a taskbar button.
+  stats_.close();
   ShowWindow(window_.handle(), SW_HIDE);
+}
+
+void Win32Ui::show_stats(const StatsReport& report) {
+  if (const Status shown = stats_.show(window_.handle(), report); !shown) {
+    notice(*this, shown.error(), DialogIcon::Warning);
+  }
 }
 
 bool Win32Ui::window_hidden() const { return !IsWindowVisible(window_.handle()); }

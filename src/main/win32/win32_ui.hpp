@@ -7,6 +7,7 @@
 #include "main/app/ui.hpp"
 #include "main/win32/dialogs.hpp"
 #include "main/win32/main_window.hpp"
+#include "main/win32/stats_window.hpp"
 #include "main/win32/window_helpers.hpp"
 
 namespace qlws::win {
@@ -51,6 +52,11 @@ class Win32Ui final : public Ui {
   void program_exiting() override;
   bool log_outlives_exit() const override { return false; }
 
+  void show_stats(const StatsReport& report) override;
+  void update_stats(const StatsReport& report) override { stats_.update(report); }
+  bool stats_open() const override { return stats_.is_open(); }
+  StatsWindow& stats_window() { return stats_; }
+
   std::string hint_line() override;
   void tick_done() override;
   void wake_for_traffic() override;
@@ -63,6 +69,7 @@ class Win32Ui final : public Ui {
   MainWindow& window_;
   Win32Dialogs dialogs_;
   Shell shell_;
+  StatsWindow stats_;
 };
 
 }  // namespace qlws::win

@@ -68,6 +68,11 @@ using C = ConsoleForm;
 
 constexpr std::array kCommands = {
     CommandSpec{CommandId::ShowMainWindow, T::None, MenuPlace{P::Tray, "显示主窗口"}, {}, show_window},
+    // The console's "stats" names a file or a site itself (its own form).
+    CommandSpec{CommandId::ShowListServiceStats, T::None, MenuPlace{P::Tray, "访问统计"},
+                C{"stats", "stats [文件或站点] [--json]",
+                  "访问统计：不带参数列出全部，给出文件或站点时显示其近 24 小时和近 30 天；--json 供脚本读取"},
+                on_app<&App::show_list_service_stats>},
     CommandSpec{CommandId::CheckUpdate, T::None, MenuPlace{P::Tray, "检查更新"}, {}, on_app<&App::check_for_update>},
     CommandSpec{CommandId::Exit, T::None, MenuPlace{P::Tray, "退出"}, {}, exit_by_operator},
 
@@ -91,6 +96,8 @@ constexpr std::array kCommands = {
     CommandSpec{CommandId::DuplicateListFile, T::LocalList, MenuPlace{P::List, "复制到列表目录"},
                 C{"duplicate", "duplicate <文件>", "在同一目录复制一份列表文件"},
                 on_local<&App::duplicate_list_file_command>},
+    CommandSpec{CommandId::ShowListFileStats, T::LocalList, MenuPlace{P::List, "访问统计"}, {},
+                on_local<&App::show_list_file_stats>},
 
     CommandSpec{CommandId::CopyCloudListAddress, T::CloudList, MenuPlace{P::CloudList, "复制云端列表地址"}, {},
                 copy_either_cloud_address},
@@ -114,6 +121,7 @@ constexpr std::array kCommands = {
     CommandSpec{CommandId::DeleteSite, T::Site, MenuPlace{P::Site, "删除站点"},
                 C{"site-delete", "site-delete <站点> [--yes]", "删除站点（目录及配置）"},
                 on_site<&App::delete_site_command>},
+    CommandSpec{CommandId::ShowSiteStats, T::Site, MenuPlace{P::Site, "访问统计"}, {}, on_site<&App::show_site_stats>},
 
     CommandSpec{CommandId::Login, T::None, {}, C{"login", "login [用户名]", "登录云端（随后输入密码）"},
                 on_app<&App::on_login_button>},

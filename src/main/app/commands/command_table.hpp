@@ -23,6 +23,7 @@ class App;
 enum class CommandId {
   // The tray menu.
   ShowMainWindow,
+  ShowListServiceStats,
   CheckUpdate,
   Exit,
   // A local list file.
@@ -32,6 +33,7 @@ enum class CommandId {
   EditListFile,
   RenameListFile,
   DuplicateListFile,
+  ShowListFileStats,
   // A list that exists only in the cloud.
   CopyCloudListAddress,
   DownloadCloudList,
@@ -42,6 +44,7 @@ enum class CommandId {
   OpenSiteFolder,
   ToggleSite,
   DeleteSite,
+  ShowSiteStats,
   // Buttons of the main window, and the console's names for them.
   Start,
   Stop,

@@ -32,8 +32,17 @@ std::int64_t TrafficRecords::now() const {
   return options_.clock ? options_.clock() : static_cast<std::int64_t>(unix_now_seconds());
 }
 
-std::optional<TrafficLine> TrafficRecords::save() {
-  const Status saved = file_.save(stats_, now());
+bool TrafficRecords::save_due(std::chrono::steady_clock::time_point now, std::chrono::milliseconds interval) const {
+  if (requests_.load(std::memory_order_relaxed) == saved_requests_) return false;
+  return !saved_at_ || now - *saved_at_ >= interval;
+}
+
+std::optional<TrafficLine> TrafficRecords::save(std::chrono::steady_clock::time_point now) {
+  const std::uint64_t requests = requests_.load(std::memory_order_relaxed);
+  if (requests == saved_requests_) return std::nullopt;
+  saved_requests_ = requests;
+  saved_at_ = now;
+  const Status saved = file_.save(stats_, this->now());
   if (saved) {
     if (!std::exchange(save_failing_, false)) return std::nullopt;
     return TrafficLine{LogLevel::Info, "访问统计已重新保存成功"};

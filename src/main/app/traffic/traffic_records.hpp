@@ -64,9 +64,15 @@ class TrafficRecords {
   void forget_file(const VisitKey& key) { stats_.forget_file(key); }
   void forget_site(const std::string& site) { stats_.forget_site(site); }
 
-  // Writes the statistics to their file; the line to log when that fails
-  // for the first time in a run of failures, or works again after one.
-  std::optional<TrafficLine> save();
+  // Any thread: a request was counted (the serving threads' sinks call it).
+  void note_request() { requests_.fetch_add(1, std::memory_order_relaxed); }
+  // Requests were counted since the last save, and `interval` has passed
+  // since it at `now`.
+  bool save_due(std::chrono::steady_clock::time_point now, std::chrono::milliseconds interval) const;
+  // Writes the statistics to their file when anything was counted since the
+  // last save; the line to log when that fails for the first time in a run
+  // of failures, or works again after one.
+  std::optional<TrafficLine> save(std::chrono::steady_clock::time_point now);
 
  private:
   std::int64_t now() const;
@@ -76,6 +82,9 @@ class TrafficRecords {
   TrafficStatsFile file_;
   std::optional<std::string> load_warning_;
   bool save_failing_ = false;
+  std::atomic<std::uint64_t> requests_{0};
+  std::uint64_t saved_requests_ = 0;  // requests_ when the last save began
+  std::optional<std::chrono::steady_clock::time_point> saved_at_;
   AccessLog access_log_;
 };
 

@@ -1,0 +1,38 @@
+// The commands of the traffic statistics: the statistics window opened on a
+// list file, a site or the list service, and kept in step on the tick.
+#include "list_files/list_names.hpp"
+#include "main/app/app.hpp"
+
+namespace qlws {
+
+Outcome App::show_list_file_stats(std::string rel_name) {
+  if (!list_view_.find_local(rel_name)) return Outcome::failed("列表视图中没有“" + rel_name + "”");
+  const auto key = list_visit_key(rel_name);
+  // A name the list service cannot serve is never requested.
+  if (!key) return Outcome::failed("列表服务无法提供 " + rel_name + "（文件名不合法），没有访问统计");
+  return show_stats(StatsSubject::of_list_file(*key));
+}
+
+Outcome App::show_site_stats(std::string name) {
+  if (!site_view_.find(name)) return Outcome::failed("站点视图中没有「" + name + "」");
+  return show_stats(StatsSubject::of_service(ServiceId::site_named(std::move(name))));
+}
+
+Outcome App::show_list_service_stats() { return show_stats(StatsSubject::of_service(ServiceId::list())); }
+
+Outcome App::show_stats(StatsSubject subject) {
+  ui_.show_stats(traffic_report(subject));
+  stats_shown_ = std::move(subject);
+  return Outcome::done();
+}
+
+void App::follow_stats_window() {
+  if (!stats_shown_) return;
+  if (!ui_.stats_open()) {
+    stats_shown_.reset();
+    return;
+  }
+  ui_.update_stats(traffic_report(*stats_shown_));
+}
+
+}  // namespace qlws
