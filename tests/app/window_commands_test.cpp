@@ -141,11 +141,11 @@ TEST_F(WindowCommands, MenusAndTheMenuOfARow) {
     for (const MenuEntry& entry : menu_entries(menu)) out.emplace_back(entry.text);
     return out;
   };
-  EXPECT_EQ(texts(PopupMenu::Tray), (Strings{"显示主窗口", "检查更新", "退出"}));
+  EXPECT_EQ(texts(PopupMenu::Tray), (Strings{"显示主窗口", "访问统计", "检查更新", "退出"}));
   EXPECT_EQ(texts(PopupMenu::List),
-            (Strings{"复制本地列表地址", "复制云端列表地址", "删除", "编辑", "重命名", "复制到列表目录"}));
+            (Strings{"复制本地列表地址", "复制云端列表地址", "删除", "编辑", "重命名", "复制到列表目录", "访问统计"}));
   EXPECT_EQ(texts(PopupMenu::CloudList), (Strings{"复制云端列表地址", "下载到本地", "删除云端"}));
-  EXPECT_EQ(texts(PopupMenu::Site), (Strings{"复制站点地址", "设置端口", "打开站点目录", "启用或停用", "删除站点"}));
+  EXPECT_EQ(texts(PopupMenu::Site), (Strings{"复制站点地址", "设置端口", "打开站点目录", "启用或停用", "删除站点", "访问统计"}));
   EXPECT_EQ(list_menu_for(LocalListRow{"a.txt"}), PopupMenu::List);
   EXPECT_EQ(list_menu_for(CloudOnlyRow{RemoteListItem{7, "c.txt"}}), PopupMenu::CloudList);
 }

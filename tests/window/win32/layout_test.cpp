@@ -182,12 +182,12 @@ TEST_F(WindowTest, PopupMenus) {
   };
   const auto& menus = program_->window().menus();
   using Texts = std::vector<std::string>;
-  EXPECT_EQ(items(menus.handle(PopupMenu::Tray)), (Texts{"显示主窗口", "检查更新", "退出"}));
+  EXPECT_EQ(items(menus.handle(PopupMenu::Tray)), (Texts{"显示主窗口", "访问统计", "检查更新", "退出"}));
   EXPECT_EQ(items(menus.handle(PopupMenu::List)),
-            (Texts{"复制本地列表地址", "复制云端列表地址", "删除", "编辑", "重命名", "复制到列表目录"}));
+            (Texts{"复制本地列表地址", "复制云端列表地址", "删除", "编辑", "重命名", "复制到列表目录", "访问统计"}));
   EXPECT_EQ(items(menus.handle(PopupMenu::CloudList)), (Texts{"复制云端列表地址", "下载到本地", "删除云端"}));
   EXPECT_EQ(items(menus.handle(PopupMenu::Site)),
-            (Texts{"复制站点地址", "设置端口", "打开站点目录", "启用或停用", "删除站点"}));
+            (Texts{"复制站点地址", "设置端口", "打开站点目录", "启用或停用", "删除站点", "访问统计"}));
 }
 
 TEST_F(WindowTest, PortTextSitsInTheMiddleOfItsBox) {
