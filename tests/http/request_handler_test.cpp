@@ -129,7 +129,7 @@ TEST_F(HandlerTest, HeadDeclaresTheFileSizeWithoutABody) {
 }
 
 TEST_F(HandlerTest, UnknownClientIsNamedInTheLog) {
-  const HandledRequest handled = run("GET", "/servers.txt", {}, "");
+  const HandledRequest handled = run("GET", "/servers.txt", {}, PeerAddress{});
   ASSERT_TRUE(handled.log);
   EXPECT_EQ(handled.log->text, "[列表] 未知来源 请求 servers.txt（/servers.txt），返回 200");
 }
