@@ -184,7 +184,14 @@ void ServerCore::forget(Session& session) {
   start_accept();
 }
 
-void ServerCore::report_connections() { responder_->connections_changed(sessions_.size(), clock_second()); }
+void ServerCore::report_connections() {
+  try {
+    responder_->connections_changed(sessions_.size(), clock_second());
+  } catch (...) {
+    // Out of memory where the count is kept: a count is lost, but the
+    // accept or the close it came from goes on.
+  }
+}
 
 void ServerCore::mark_idle(Session& session) {
   if (session.idle_) return;
