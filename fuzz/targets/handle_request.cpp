@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t line_end = input.find('\n');
   const std::string_view method = line_end == std::string_view::npos ? "GET" : input.substr(0, line_end);
   const std::string_view target = line_end == std::string_view::npos ? input : input.substr(line_end + 1);
-  const qlws::RequestInfo request{method, target, "127.0.0.1:50000"};
+  const qlws::RequestInfo request{method, target, qlws::PeerAddress::v4({127, 0, 0, 1}, 50000)};
   const qlws::HandledRequest handled = qlws::handle_request(request, root(), "列表");
   // Nothing outside the root is ever served.
   if (handled.visit_path && (handled.visit_path->find("outside") != std::string::npos ||

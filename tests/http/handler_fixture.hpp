@@ -12,7 +12,7 @@
 namespace qlws::test {
 
 inline constexpr std::string_view kSettingsContent = "{\"list_token\": \"secret-token\"}";
-inline constexpr std::string_view kClient = "127.0.0.1:5000";
+inline const PeerAddress kClient = PeerAddress::v4({127, 0, 0, 1}, 5000);
 
 class HandlerTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class HandlerTest : public ::testing::Test {
   std::filesystem::path root() const { return temp_ / "列表目录"; }
 
   HandledRequest run(std::string_view method, std::string_view target,
-                     const HandlerOptions& options = {}, std::string_view client = kClient) const {
+                     const HandlerOptions& options = {}, const PeerAddress& client = kClient) const {
     return handle_request({method, target, client}, root(), "列表", options);
   }
 

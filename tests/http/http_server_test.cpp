@@ -231,7 +231,7 @@ TEST_F(ServingTest, ShutdownClosesIdleAndBusyConnectionsAndFreesThePort) {
 class EchoResponder final : public RequestResponder {
  public:
   HttpAnswer answer(const IncomingRequest& request) override {
-    seen.push_back({std::string(request.method), std::string(request.target), std::string(request.client),
+    seen.push_back({std::string(request.method), std::string(request.target), client_text(request.client),
                     request.version, request.keep_alive, std::this_thread::get_id()});
     HttpAnswer answer;
     answer.body = "echo " + std::string(request.target);
@@ -239,6 +239,8 @@ class EchoResponder final : public RequestResponder {
     answer.head = request.method == "HEAD";
     return answer;
   }
+  void refused(unsigned status, const PeerAddress&, std::int64_t) override { refusals.push_back(status); }
+  void connections_changed(std::size_t, std::int64_t) override {}
   void server_error(std::string text) override { errors.push_back(std::move(text)); }
 
   struct Seen {
@@ -248,6 +250,7 @@ class EchoResponder final : public RequestResponder {
     std::thread::id thread;
   };
   std::vector<Seen> seen;  // read after the serving thread has ended
+  std::vector<unsigned> refusals;
   std::vector<std::string> errors;
 };
 

@@ -2,6 +2,7 @@
 // log line and visit of every kind of request.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -128,10 +129,28 @@ TEST_F(HandlerTest, HeadDeclaresTheFileSizeWithoutABody) {
   EXPECT_EQ(handled.visit_path, "big.txt");
 }
 
-TEST_F(HandlerTest, UnknownClientIsNamedInTheLog) {
-  const HandledRequest handled = run("GET", "/servers.txt", {}, "");
-  ASSERT_TRUE(handled.log);
-  EXPECT_EQ(handled.log->text, "[列表] 未知来源 请求 servers.txt（/servers.txt），返回 200");
+TEST_F(HandlerTest, TheLogNamesTheClientByAddressAndPort) {
+  std::array<std::uint8_t, 16> v6{0x20, 0x01, 0x0d, 0xb8};
+  v6[15] = 1;
+  std::array<std::uint8_t, 16> mapped{};
+  mapped[10] = mapped[11] = 0xff;
+  mapped[12] = 192, mapped[13] = 0, mapped[14] = 2, mapped[15] = 9;
+  const struct {
+    PeerAddress client;
+    std::string_view named;
+  } cases[] = {
+      {PeerAddress{}, "未知来源"},
+      {PeerAddress::v6(v6, 443), "[2001:db8::1]:443"},
+      {PeerAddress::v6(mapped, 8), "192.0.2.9:8"},  // IPv4 through a dual-stack socket
+  };
+  for (const auto& c : cases) {
+    const HandledRequest handled = run("GET", "/servers.txt", {}, c.client);
+    ASSERT_TRUE(handled.log);
+    EXPECT_EQ(handled.log->text, "[列表] " + std::string(c.named) + " 请求 servers.txt（/servers.txt），返回 200");
+    const HandledRequest refused = run("POST", "/servers.txt", {}, c.client);
+    ASSERT_TRUE(refused.log);
+    EXPECT_EQ(refused.log->text, "[列表] 客户端 " + std::string(c.named) + " 使用了不支持的方法 POST，已拒绝");
+  }
 }
 
 TEST_F(HandlerTest, DirectoriesServeTheFirstIndexFileThatIsARegularFile) {

@@ -10,40 +10,47 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/channel.hpp"
 #include "main/http/http_server.hpp"
 #include "main/http/serve_loop.hpp"
+#include "main/traffic/traffic_sink.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qlws::test {
 
-class ServingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    write_file(temp_ / "a.txt", "alpha");
-    write_file(temp_ / "b.txt", "bravo");
-    auto created = HttpServer::create("127.0.0.1:0", options());
-    ASSERT_TRUE(created) << created.error().text;
+// A serving thread as start_serving makes one, on a loopback port over
+// `root` (`address`: a loopback address and port 0), stopped and joined when
+// dropped.
+class ServingThread {
+ public:
+  ServingThread(const std::filesystem::path& root, Channel<ServiceEvent>& channel, const ServerOptions& options = {},
+                std::shared_ptr<TrafficSink> sink = nullptr, std::string_view address = "127.0.0.1:0") {
+    auto created = HttpServer::create(address, options);
+    EXPECT_TRUE(created) << (created ? "" : created.error().text);
+    if (!created) return;
     server_ = *created;
     port_ = server_->port();
-    stop_ = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> ended;
     ended_ = ended.get_future();
-    thread_ = std::thread([context = ServingContext{ServiceId::list(), temp_.path(), port_, 0, stop_, server_, channel_.sender()},
-                           ended = std::move(ended)]() mutable {
+    ServingContext context{ServiceId::list(), root, port_, 0, stop_, server_, channel.sender()};
+    context.sink = std::move(sink);
+    thread_ = std::thread([context = std::move(context), ended = std::move(ended)]() mutable {
       serve_loop(std::move(context));
       ended.set_value();
     });
   }
+  ~ServingThread() { stop(); }
+  ServingThread(const ServingThread&) = delete;
+  ServingThread& operator=(const ServingThread&) = delete;
 
-  void TearDown() override { stop(); }
-
-  // The server's options; a fixture may set some.
-  virtual ServerOptions options() const { return {}; }
+  bool started() const { return server_ != nullptr; }
+  std::uint16_t port() const { return port_; }
+  std::thread::id thread_id() const { return thread_.get_id(); }
 
   void stop() {
     if (!thread_.joinable()) return;
@@ -60,6 +67,34 @@ class ServingTest : public ::testing::Test {
     thread_.join();
   }
 
+ private:
+  std::shared_ptr<HttpServer> server_;
+  std::uint16_t port_ = 0;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::future<void> ended_;
+  std::thread thread_;
+};
+
+class ServingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(temp_ / "a.txt", "alpha");
+    write_file(temp_ / "b.txt", "bravo");
+    serving_.emplace(temp_.path(), channel_, options(), sink());
+    ASSERT_TRUE(serving_->started());
+    port_ = serving_->port();
+  }
+
+  void TearDown() override { stop(); }
+
+  // The server's options and the serving thread's sink; a fixture may set them.
+  virtual ServerOptions options() const { return {}; }
+  virtual std::shared_ptr<TrafficSink> sink() const { return nullptr; }
+
+  void stop() {
+    if (serving_) serving_->stop();
+  }
+
   std::vector<ServiceEvent> events() {
     auto taken = channel_.drain();
     return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
@@ -67,11 +102,8 @@ class ServingTest : public ::testing::Test {
 
   TempDir temp_;
   Channel<ServiceEvent> channel_;
-  std::shared_ptr<HttpServer> server_;
+  std::optional<ServingThread> serving_;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<bool>> stop_;
-  std::future<void> ended_;
-  std::thread thread_;
 };
 
 inline std::string get_request(std::string_view target, std::string_view extra_headers = "",

@@ -41,4 +41,9 @@ inline constexpr std::uint64_t kFileCacheBytes = 4 * 1024 * 1024;
 // marked: the log keeps what a launcher asked for, not what an attacker sent.
 inline constexpr std::size_t kLoggedTargetBytes = 512;
 
+// Of a request's Referer and User-Agent (for the access log and the traffic
+// statistics) this many bytes are kept at most, cut at a UTF-8 character;
+// the rest of a longer value is never copied.
+inline constexpr std::size_t kKeptHeaderBytes = 1024;
+
 }  // namespace qlws::http_limits

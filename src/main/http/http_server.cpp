@@ -157,6 +157,7 @@ void ServerCore::on_accept(const error_code& ec, tcp::socket socket, const tcp::
   auto session = std::make_shared<Session>(*this, std::move(socket), peer, DescriptorHold::take(budget_, kind_));
   session->registry_index_ = sessions_.size();
   sessions_.push_back(session);
+  report_connections();
   session->start();
   start_accept();
 }
@@ -177,7 +178,19 @@ void ServerCore::forget(Session& session) {
     sessions_[index]->registry_index_ = index;
   }
   sessions_.pop_back();
+  // Not while stopping: the registry is emptied at once then, and the
+  // responder may be gone already.
+  if (!io_closed_) report_connections();
   start_accept();
+}
+
+void ServerCore::report_connections() {
+  try {
+    responder_->connections_changed(sessions_.size(), clock_second());
+  } catch (...) {
+    // Out of memory where the count is kept: a count is lost, but the
+    // accept or the close it came from goes on.
+  }
 }
 
 void ServerCore::mark_idle(Session& session) {
@@ -219,14 +232,14 @@ void ServerCore::start_sweep() {
   });
 }
 
-std::string_view ServerCore::date_now() {
+std::int64_t ServerCore::clock_second() {
   const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
   const std::int64_t second = now.time_since_epoch().count();
   if (second != date_second_) {
     date_text_ = format_http_date(second);
     date_second_ = second;
   }
-  return date_text_;
+  return second;
 }
 
 void ServerCore::close_all() {

@@ -16,6 +16,7 @@
 
 #include "main/http/descriptor_budget.hpp"
 #include "main/http/http_answer.hpp"
+#include "main/http/peer_address.hpp"
 
 namespace qlws {
 
@@ -27,16 +28,29 @@ class ServerCore;
 struct IncomingRequest {
   std::string_view method;
   std::string_view target;  // exactly as sent, query included
-  std::string_view client;  // "{ip}:{port}", empty when not known
+  PeerAddress client;       // not known: `known` false
   unsigned version = 11;    // 10 for HTTP/1.0, 11 for HTTP/1.1
   bool keep_alive = true;
+  // The first Referer and User-Agent values, cut at
+  // http_limits::kKeptHeaderBytes (at a UTF-8 character); empty when absent.
+  std::string_view referer;
+  std::string_view user_agent;
+  // The wall clock's second as the answer's Date header has it.
+  std::int64_t unix_seconds = 0;
 };
 
-// What the serving thread does with the server's requests and errors. Both
+// What the serving thread does with the server's requests and errors. All
 // are called on the thread that runs the server.
 class RequestResponder {
  public:
   virtual HttpAnswer answer(const IncomingRequest& request) = 0;
+  // A request that could not be read (`status` 400 or 431) is being
+  // answered with that bare status and the connection ends after it: once
+  // per refusal, before the answer is written.
+  virtual void refused(unsigned status, const PeerAddress& client, std::int64_t unix_seconds) = 0;
+  // The number of open connections: after each accept, and after each
+  // connection that closes while the server runs (not while it stops).
+  virtual void connections_changed(std::size_t open, std::int64_t unix_seconds) = 0;
   // A failure of the server itself (accepting failed: out of descriptors or
   // memory), reported once until accepting works again.
   virtual void server_error(std::string text) = 0;

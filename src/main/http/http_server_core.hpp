@@ -24,7 +24,9 @@
 #include "common/guarded.hpp"
 #include "main/http/http_limits.hpp"
 #include "main/http/http_server.hpp"
+#include "main/http/peer_address.hpp"
 #include "common/product.hpp"
+#include "platform/thread_name.hpp"  // utf8_prefix
 
 namespace qlws::http_detail {
 
@@ -41,11 +43,22 @@ inline constexpr std::chrono::milliseconds kRoomLookInterval{50};
 // The system's text for an Asio error (message + " (os error N)").
 std::string error_text(const error_code& ec);
 
-// Parses one request: keeps the request line, counts header fields and
-// throws the body away as it arrives.
+// The parts of a request that a connection keeps, in buffers it reuses from
+// one request to the next.
+struct RequestText {
+  std::string method;
+  std::string target;
+  std::string referer;     // the first Referer value, cut at kKeptHeaderBytes
+  std::string user_agent;  // the first User-Agent value, cut likewise
+};
+
+// Parses one request: keeps the request line and the first Referer and
+// User-Agent, counts header fields and throws the body away as it arrives.
 class RequestParser final : public bhttp::basic_parser<true> {
  public:
-  RequestParser(std::string& method, std::string& target) : method_(method), target_(target) {
+  explicit RequestParser(RequestText& text) : text_(text) {
+    text_.referer.clear();
+    text_.user_agent.clear();
     header_limit(http_limits::kMaxHeaderBytes);
     body_limit(http_limits::kMaxRequestBody);
   }
@@ -54,13 +67,20 @@ class RequestParser final : public bhttp::basic_parser<true> {
  private:
   using text = beast::string_view;
   void on_request_impl(bhttp::verb, text method, text target, int version, error_code&) override {
-    method_.assign(method.data(), method.size());
-    target_.assign(target.data(), target.size());
+    text_.method.assign(method.data(), method.size());
+    text_.target.assign(target.data(), target.size());
     version_ = static_cast<unsigned>(version);
   }
   void on_response_impl(int, text, int, error_code&) override {}
-  void on_field_impl(bhttp::field, text, text, error_code& ec) override {
-    if (++fields_ > http_limits::kMaxHeaderCount) ec = bhttp::error::header_limit;
+  // Beast knows a field's name case-insensitively: Referer and REFERER are one.
+  void on_field_impl(bhttp::field name, text, text value, error_code& ec) override {
+    if (++fields_ > http_limits::kMaxHeaderCount) {
+      ec = bhttp::error::header_limit;
+    } else if (name == bhttp::field::referer) {
+      keep_first(referer_seen_, text_.referer, value);
+    } else if (name == bhttp::field::user_agent) {
+      keep_first(user_agent_seen_, text_.user_agent, value);
+    }
   }
   void on_header_impl(error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
@@ -69,11 +89,22 @@ class RequestParser final : public bhttp::basic_parser<true> {
   std::size_t on_chunk_body_impl(std::uint64_t, text body, error_code&) override { return body.size(); }
   void on_finish_impl(error_code&) override {}
 
-  std::string& method_;
-  std::string& target_;
+  static void keep_first(bool& seen, std::string& kept, text value) {
+    if (seen) return;
+    seen = true;
+    kept.assign(utf8_prefix(value, http_limits::kKeptHeaderBytes));
+  }
+
+  RequestText& text_;
   unsigned version_ = 11;
   std::size_t fields_ = 0;
+  bool referer_seen_ = false;
+  bool user_agent_seen_ = false;
 };
+
+// The peer as the records keep it: IPv4, and IPv4 mapped into IPv6 (a
+// dual-stack listener's), as the one IPv4 form; port 0: not known.
+PeerAddress peer_address_of(const tcp::endpoint& endpoint);
 
 class ServerCore;
 
@@ -81,7 +112,7 @@ class ServerCore;
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(ServerCore& core, tcp::socket socket, const tcp::endpoint& peer, DescriptorHold descriptor)
-      : core_(core), socket_(std::move(socket)), peer_(peer), descriptor_(std::move(descriptor)) {
+      : core_(core), socket_(std::move(socket)), peer_(peer_address_of(peer)), descriptor_(std::move(descriptor)) {
     buffer_.max_size(http_limits::kMaxHeaderBytes + 64 * 1024);
   }
 
@@ -113,14 +144,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
   ServerCore& core_;
   tcp::socket socket_;
-  tcp::endpoint peer_;
+  const PeerAddress peer_;  // converted once, at the accept
   DescriptorHold descriptor_;  // the socket's share of the budget
   beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   // The request being answered.
-  std::string method_;
-  std::string target_;
-  std::string client_;
+  RequestText request_;
   unsigned version_ = 11;
   bool keep_alive_ = true;
   bool first_request_ = true;
@@ -157,7 +186,10 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   void forget(Session& session);
   void mark_idle(Session& session);
   void mark_busy(Session& session);
-  std::string_view date_now();
+  // Reads the wall clock: the second now. The Date header's text of that
+  // second is made once per second, and date_text() gives it until the next read.
+  std::int64_t clock_second();
+  std::string_view date_text() const { return date_text_; }
   const std::string& server_name() const { return server_name_; }
 
  private:
@@ -167,6 +199,7 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   bool close_longest_idle();
   void start_sweep();
   void close_all();
+  void report_connections();
 
   // Declared first so that it is destroyed last: sockets and timers below
   // need it while they are destroyed.

@@ -38,27 +38,22 @@ void append_number(std::string& out, std::uint64_t value) {
   out.append(digits, end);
 }
 
-std::string client_text(const tcp::endpoint& peer) {
-  if (peer.port() == 0) return {};  // not known
-  std::string text;
-  if (peer.address().is_v6()) {
-    text = "[" + peer.address().to_string() + "]";
-  } else {
-    text = peer.address().to_string();
-  }
-  text += ':';
-  append_number(text, peer.port());
-  return text;
-}
-
 bool is_http_error(const error_code& ec) {
   return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category();
 }
 
 }  // namespace
 
+PeerAddress peer_address_of(const tcp::endpoint& endpoint) {
+  if (endpoint.port() == 0) return {};  // not known
+  const auto address = endpoint.address();
+  if (address.is_v4()) return PeerAddress::v4(address.to_v4().to_bytes(), endpoint.port());
+  // An IPv4 client of a dual-stack listener comes as ::ffff:a.b.c.d, which is
+  // how PeerAddress keeps IPv4 anyway: one client, one value.
+  return PeerAddress::v6(address.to_v6().to_bytes(), endpoint.port());
+}
+
 void Session::start() {
-  client_ = client_text(peer_);
   error_code ignored;
   socket_.non_blocking(true, ignored);  // file bodies are sent on the socket directly
   read_request();
@@ -67,7 +62,7 @@ void Session::start() {
 void Session::read_request() {
   if (closed_) return;
   parser_.reset();
-  parser_.emplace(method_, target_);
+  parser_.emplace(request_);
   deadline_ = Clock::now() + (first_request_ ? kFirstRequestTimeLimit : kReadTimeLimit);
   core_.mark_idle(*this);
   bhttp::async_read(socket_, buffer_, *parser_,
@@ -94,7 +89,8 @@ void Session::on_read(const error_code& ec) {
   keep_alive_ = parser_->keep_alive();
   deadline_ = Clock::time_point::max();
   try {
-    answer_ = core_.responder().answer({method_, target_, client_, version_, keep_alive_});
+    answer_ = core_.responder().answer({request_.method, request_.target, peer_, version_, keep_alive_,
+                                        request_.referer, request_.user_agent, core_.clock_second()});
   } catch (...) {
     close();  // out of memory: this client goes, the others are served
     return;
@@ -102,8 +98,15 @@ void Session::on_read(const error_code& ec) {
   start_answer();
 }
 
-// A request that cannot be parsed gets a bare status and the connection ends.
+// A request that cannot be parsed gets a bare status and the connection
+// ends. The connection reads nothing after it, so a refusal is reported once.
 void Session::refuse(unsigned status) {
+  try {
+    core_.responder().refused(status, peer_, core_.clock_second());
+  } catch (...) {
+    close();  // out of memory, as for an answer
+    return;
+  }
   answer_ = HttpAnswer{};
   answer_.status = status;
   answer_.head = true;
@@ -120,7 +123,7 @@ void Session::start_answer() {
   header_ += "\r\nServer: ";
   header_ += core_.server_name();
   header_ += "\r\nDate: ";
-  header_ += core_.date_now();
+  header_ += core_.date_text();  // of the second read for the request
   if (!answer_.content_type.empty()) {
     header_ += "\r\nContent-Type: ";
     header_ += answer_.content_type;

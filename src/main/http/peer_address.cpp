@@ -83,11 +83,19 @@ std::string address_text(const PeerAddress& peer) {
   return text;
 }
 
+void append_client_text(std::string& out, const PeerAddress& peer) {
+  if (!peer.known) return;
+  const bool v6 = !peer.is_v4();
+  if (v6) out += '[';
+  append_address_text(out, peer);
+  if (v6) out += ']';
+  out += ':';
+  append_number(out, peer.port);
+}
+
 std::string client_text(const PeerAddress& peer) {
-  if (!peer.known) return {};
-  std::string text = peer.is_v4() ? address_text(peer) : "[" + address_text(peer) + "]";
-  text += ':';
-  append_number(text, peer.port);
+  std::string text;
+  append_client_text(text, peer);
   return text;
 }
 

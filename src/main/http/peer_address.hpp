@@ -29,5 +29,7 @@ std::string address_text(const PeerAddress& peer);
 void append_address_text(std::string& out, const PeerAddress& peer);
 // "203.0.113.5:51234", "[2001:db8::1]:51234"; empty when not known.
 std::string client_text(const PeerAddress& peer);
+// The same text added to `out`.
+void append_client_text(std::string& out, const PeerAddress& peer);
 
 }  // namespace qlws

@@ -213,9 +213,19 @@ void append_logged(std::string& text, std::string_view from_client) {
   text += kCutMark;
 }
 
+// "{ip}:{port}", or kUnknownClientText: formatted here, where the line is
+// written, into the line's own buffer.
+void append_client(std::string& text, const PeerAddress& client) {
+  if (client.known) {
+    append_client_text(text, client);
+  } else {
+    text += kUnknownClientText;
+  }
+}
+
 // "[{label}] {client} 请求 {name}（{url}），返回 {status}", written into the
 // trace's buffer.
-void log_request(RequestTrace& trace, LogLevel level, std::string_view label, std::string_view client,
+void log_request(RequestTrace& trace, LogLevel level, std::string_view label, const PeerAddress& client,
                  std::string_view name, std::string_view url, unsigned status) {
   trace.log_level = level;
   std::string& text = trace.log_text;
@@ -223,7 +233,7 @@ void log_request(RequestTrace& trace, LogLevel level, std::string_view label, st
   text += '[';
   text += label;
   text += "] ";
-  text += client;
+  append_client(text, client);
   text += " 请求 ";
   append_logged(text, name);
   text += "（";
@@ -233,9 +243,9 @@ void log_request(RequestTrace& trace, LogLevel level, std::string_view label, st
   text.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
 }
 
-HttpAnswer refusal(unsigned status, std::string_view body, const RequestInfo& request, std::string_view client,
-                   std::string_view label, bool head, RequestTrace& trace) {
-  log_request(trace, LogLevel::Warning, label, client, request.target, request.target, status);
+HttpAnswer refusal(unsigned status, std::string_view body, const RequestInfo& request, std::string_view label,
+                   bool head, RequestTrace& trace) {
+  log_request(trace, LogLevel::Warning, label, request.client, request.target, request.target, status);
   return HttpAnswer::text(status, body, head);
 }
 
@@ -269,12 +279,14 @@ HandledRequest handle_request(const RequestInfo& request, const fs::path& root, 
 HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std::string_view label,
                           const HandlerOptions& options, RequestTrace& trace) {
   trace.clear();
-  const std::string_view client = request.client.empty() ? kUnknownClientText : request.client;
+  const PeerAddress& client = request.client;
   const bool head = request.method == "HEAD";
   if (!head && request.method != "GET") {
     trace.log_level = LogLevel::Warning;
     std::string& text = trace.log_text;
-    text.append("[").append(label).append("] 客户端 ").append(client).append(" 使用了不支持的方法 ");
+    text.append("[").append(label).append("] 客户端 ");
+    append_client(text, client);
+    text.append(" 使用了不支持的方法 ");
     append_logged(text, request.method);
     text.append("，已拒绝");
     return HttpAnswer::text(405, kMethodNotAllowedText, false);
@@ -286,17 +298,17 @@ HttpAnswer answer_request(const RequestInfo& request, const fs::path& root, std:
   PathRoom local_room;
   PathRoom& room = options.memory ? options.memory->room : local_room;
   if (const auto refused = relative_request_path(path_part, room.relative, room.decoded)) {
-    return *refused == PathRefusal::Illegal ? refusal(400, kIllegalPathText, request, client, label, head, trace)
-                                            : refusal(404, kFileNotFoundText, request, client, label, head, trace);
+    return *refused == PathRefusal::Illegal ? refusal(400, kIllegalPathText, request, label, head, trace)
+                                            : refusal(404, kFileNotFoundText, request, label, head, trace);
   }
   // Looked at as asked first, so that nothing of such a name is even
   // opened, and as found, wherever a link led.
   if (!options.serve_dot_names && has_private_dot_name(room.relative, true)) {
-    return refusal(404, kFileNotFoundText, request, client, label, head, trace);
+    return refusal(404, kFileNotFoundText, request, label, head, trace);
   }
   auto found = locate(root, room, options);
   if (!found || (!options.serve_dot_names && has_private_dot_name(found->real_name, false))) {
-    return refusal(404, kFileNotFoundText, request, client, label, head, trace);
+    return refusal(404, kFileNotFoundText, request, label, head, trace);
   }
 
   HttpAnswer answer;

@@ -21,6 +21,7 @@
 #include "main/http/file_cache.hpp"
 #include "main/http/http_answer.hpp"
 #include "main/http/http_limits.hpp"
+#include "main/http/peer_address.hpp"
 #include "main/http/service_event.hpp"
 #include "platform/input_file.hpp"
 
@@ -39,7 +40,7 @@ inline constexpr std::string_view kIconContentType = "image/x-icon";
 struct RequestInfo {
   std::string_view method;
   std::string_view target;  // as sent, query included
-  std::string_view client;  // "{ip}:{port}", empty when unknown
+  PeerAddress client;       // written "{ip}:{port}" in the log line, kUnknownClientText when not known
 };
 
 using FileOpener = Result<InputFile> (*)(const std::filesystem::path&);

@@ -11,11 +11,15 @@ namespace qlws {
 namespace {
 
 // Answers on the serving thread. The log line and the visit of a request
-// are in the service's traffic batch before its answer goes out.
+// are in the service's traffic batch, and its record with the sink, before
+// its answer goes out.
 class ServiceResponder final : public RequestResponder {
  public:
   explicit ServiceResponder(const ServingContext& context)
-      : context_(context), label_(context.service.label()), batch_(std::make_shared<TrafficBatch>(context.service)) {
+      : context_(context),
+        label_(context.service.label()),
+        batch_(std::make_shared<TrafficBatch>(context.service)),
+        sink_(context.sink.get()) {
     options_.memory = &memory_;
     options_.private_dirs = context_.private_dirs;
     options_.budget = &context_.server->descriptor_budget();
@@ -29,7 +33,23 @@ class ServiceResponder final : public RequestResponder {
     std::optional<std::string_view> visit;
     if (trace_.visited) visit = trace_.visit_path;
     report(batch_->add(trace_.log_level, trace_.log_text, visit));
+    if (sink_ != nullptr) record(request, answer, visit);
     return answer;
+  }
+
+  void refused(unsigned status, const PeerAddress& client, std::int64_t unix_seconds) override {
+    if (sink_ == nullptr) return;
+    // Nothing of the request is known: no method, target or headers, and
+    // the refusal has no body.
+    record_ = RequestRecord{};
+    record_.unix_seconds = unix_seconds;
+    record_.client = client;
+    record_.status = status;
+    sink_->request_answered(record_);
+  }
+
+  void connections_changed(std::size_t open, std::int64_t unix_seconds) override {
+    if (sink_ != nullptr) sink_->connections_open(open, unix_seconds);
   }
 
   void server_error(std::string text) override {
@@ -38,6 +58,22 @@ class ServiceResponder final : public RequestResponder {
   }
 
  private:
+  // The record's views point into the session's buffers and the trace, which
+  // stay as they are until the answer is written.
+  void record(const IncomingRequest& request, const HttpAnswer& answer, std::optional<std::string_view> visit) {
+    record_.unix_seconds = request.unix_seconds;
+    record_.client = request.client;
+    record_.method = request.method;
+    record_.target = request.target;
+    record_.version = request.version;
+    record_.status = answer.status;
+    record_.body_bytes = answer.head ? 0 : answer.content_length;
+    record_.referer = request.referer;
+    record_.user_agent = request.user_agent;
+    record_.visit = visit;
+    sink_->request_answered(record_);
+  }
+
   void report(TrafficBatch::Added added) {
     if (added == TrafficBatch::Added::first) {
       context_.events.send(ServiceTraffic{batch_});
@@ -49,9 +85,11 @@ class ServiceResponder final : public RequestResponder {
   const ServingContext& context_;
   const std::string label_;  // how its log lines name the service
   const std::shared_ptr<TrafficBatch> batch_;
+  TrafficSink* const sink_;  // context_'s, or null
   HandlerMemory memory_;
   HandlerOptions options_;
   RequestTrace trace_;
+  RequestRecord record_;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The body of a serving thread: runs its server's event loop, answers each
 // request as it is read and reports to the UI thread through the
 // service-event queue: Started and Stopped as events, the request lines and
-// visits in the run's traffic batch (traffic_batch.hpp).
+// visits in the run's traffic batch (traffic_batch.hpp). With a traffic
+// sink, every answered request also goes to it as a RequestRecord, and the
+// number of open connections as it changes, on this thread.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 
 #include "main/http/http_server.hpp"
 #include "main/http/service_event.hpp"
+#include "main/traffic/traffic_sink.hpp"
 
 namespace qlws {
 
@@ -30,6 +33,9 @@ struct ServingContext {
   // Real names of folders whose own files are never served (see
   // HandlerOptions::private_dirs).
   std::vector<std::filesystem::path> private_dirs;
+  // Takes every answered request and the open connections; null: nothing
+  // is recorded.
+  std::shared_ptr<TrafficSink> sink;
 };
 
 // Serves until the server is stopped (see stop_service); a stop flag set

@@ -65,7 +65,8 @@ ServerHandle::~ServerHandle() {
 
 Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui,
-                                   const std::vector<std::filesystem::path>& private_dirs, const BindPause& pause) {
+                                   const std::vector<std::filesystem::path>& private_dirs, const BindPause& pause,
+                                   std::shared_ptr<TrafficSink> sink) {
   ServerOptions options;
   options.kind = service.kind;
   auto server = bind_with_retry("0.0.0.0:" + std::to_string(port), pause, options);
@@ -82,7 +83,7 @@ Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root
   events.send(ServiceStarted{service, handle.port, handle.serial});
   ServingContext context{std::move(service), std::move(root), handle.port, handle.serial,
                          handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui),
-                         real_names_of(private_dirs)};
+                         real_names_of(private_dirs), std::move(sink)};
   try {
     handle.thread = std::thread([context = std::move(context)]() mutable {
       set_current_thread_name("http-" + context.service.label());

@@ -16,6 +16,7 @@
 #include "common/result.hpp"
 #include "main/http/http_server.hpp"
 #include "main/http/service_event.hpp"
+#include "main/traffic/traffic_sink.hpp"
 
 namespace qlws {
 
@@ -61,11 +62,14 @@ struct ServerHandle {
 // traffic waiting for the UI thread fills a batch. The list service draws
 // on its own part of the descriptor budget; files directly in
 // `private_dirs` (the program's folder, the token key's) are never served.
-// `pause` is bind_with_retry's.
+// `pause` is bind_with_retry's. A `sink` takes every answered request and
+// the open connections on the serving thread (see traffic_sink.hpp); null:
+// nothing is recorded.
 Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root, std::uint16_t port,
                                    ServiceEventSender events, UiWake wake_ui = {},
                                    const std::vector<std::filesystem::path>& private_dirs = {},
-                                   const BindPause& pause = default_bind_pause);
+                                   const BindPause& pause = default_bind_pause,
+                                   std::shared_ptr<TrafficSink> sink = nullptr);
 
 // Sets the stop flag, stops the server (listener closed and every connection
 // reset when this returns, so the port can be bound again at once, also

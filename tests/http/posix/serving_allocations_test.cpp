@@ -1,8 +1,8 @@
 // A keep-alive client asking for the same small file again and again costs
-// the serving thread no allocation per request: the answer, the log line and
-// the visit reuse what the earlier requests left behind. Counted by replacing
-// the global operator new of this test program; only the serving thread's
-// calls are counted.
+// the serving thread no allocation per request: the answer, the log line,
+// the visit and the request's record (its Referer and User-Agent) reuse what
+// the earlier requests left behind. Counted by replacing the global operator
+// new of this test program; only the serving thread's calls are counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "common/channel.hpp"
 #include "main/http/http_server.hpp"
 #include "main/http/serve_loop.hpp"
+#include "main/traffic/traffic_sink.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,7 +49,25 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace qlws::test {
 namespace {
 
-TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest) {
+// Counts and looks at each record as a sink that keeps figures would.
+class CountingSink final : public TrafficSink {
+ public:
+  void request_answered(const RequestRecord& record) override {
+    ++records;
+    bytes += record.body_bytes + record.referer.size() + record.user_agent.size();
+  }
+  void connections_open(std::size_t, std::int64_t) override {}
+  std::uint64_t records = 0;  // read after the serving thread has ended
+  std::uint64_t bytes = 0;
+};
+
+class ServingAllocations : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Sink, ServingAllocations, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Recorded" : "NotRecorded"; });
+
+TEST_P(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest) {
+  const auto sink = GetParam() ? std::make_shared<CountingSink>() : nullptr;
   TempDir root;
   write_file(root / "servers.txt", std::string(2048, 'x'));
   write_file(root / "南区/一区服务器列表.txt", "list");
@@ -64,7 +83,9 @@ TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest
   auto stop = std::make_shared<std::atomic<bool>>(false);
   std::thread serving([&] {
     counted_thread = true;
-    serve_loop(ServingContext{ServiceId::list(), root.path(), server->port(), 1, stop, server, channel.sender()});
+    ServingContext context{ServiceId::list(), root.path(), server->port(), 1, stop, server, channel.sender()};
+    context.sink = sink;
+    serve_loop(std::move(context));
   });
 
   HttpClient client(server->port());
@@ -80,7 +101,10 @@ TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest
   const auto ask = [&](int count) {
     for (int i = 0; i < count; ++i) {
       const char* target = i % 2 == 0 ? "/servers.txt" : "/%E5%8D%97%E5%8C%BA/%E4%B8%80%E5%8C%BA%E6%9C%8D%E5%8A%A1%E5%99%A8%E5%88%97%E8%A1%A8.txt";
-      ASSERT_TRUE(client.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+      // Header values longer than a string keeps in place.
+      ASSERT_TRUE(client.send(std::string("GET ") + target +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nReferer: http://launcher.example/servers/list.html\r\n"
+                              "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) GameLauncher/3.1.4\r\n\r\n"));
       const auto answer = client.read_response();
       ASSERT_TRUE(answer);
       ASSERT_EQ(answer->status, 200);
@@ -100,6 +124,9 @@ TEST(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerRequest
   server->stop();
   serving.join();
   EXPECT_EQ(records, 2u * (300 + kRequests));
+  if (sink) {
+    EXPECT_EQ(sink->records, 300u + kRequests);
+  }
   // 20 batches went to the channel: its queue may take a block now and then,
   // but nothing is allocated for each request (it was 8 per request once).
   EXPECT_LE(during, 20u) << during << " allocations for " << kRequests << " requests";
