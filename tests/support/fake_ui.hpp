@@ -63,6 +63,10 @@ class FakeUi : public Ui {
   bool hidden = false;  // the window is in the notification area
   std::vector<std::pair<std::string, std::string>> balloons;  // title, text
   std::vector<bool> autostart_boxes;
+  // The statistics window: the reports it was opened on and updated with,
+  // and whether it is open (a test closes it by setting this false).
+  std::vector<StatsReport> stats_opened, stats_updates;
+  bool stats_window_open = false;
 
   // Every complete log line so far.
   std::vector<LoggedLine> lines() const;
@@ -103,6 +107,12 @@ class FakeUi : public Ui {
     balloons.emplace_back(std::string(title), std::string(text));
   }
   void set_autostart_box(bool checked) override { autostart_boxes.push_back(checked); }
+  void show_stats(const StatsReport& report) override {
+    stats_opened.push_back(report);
+    stats_window_open = true;
+  }
+  void update_stats(const StatsReport& report) override { stats_updates.push_back(report); }
+  bool stats_open() const override { return stats_window_open; }
   void program_exiting() override { ++exits; }
   bool log_outlives_exit() const override { return log_outlives; }
   void log_inserted(const LogRun& run) override { runs.push_back(run); }

@@ -29,7 +29,8 @@ std::vector<std::filesystem::path> private_dirs(const AppPaths& paths) {
 // goes: the serving threads may call into it.
 ServiceSetup App::service_setup() {
   return ServiceSetup{state_.paths.list_dir, state_.paths.web_dir, private_dirs(state_.paths),
-                      state_.service_events.sender(), [&ui = ui_] { ui.wake_for_traffic(); }};
+                      state_.service_events.sender(), [&ui = ui_] { ui.wake_for_traffic(); },
+                      [this](const ServiceId& service, std::uint16_t port) { return traffic_->sink_for(service, port); }};
 }
 
 Outcome App::start_list_service() {

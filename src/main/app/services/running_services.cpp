@@ -5,8 +5,9 @@
 namespace qlws {
 
 Status RunningServices::start_list(std::uint16_t port, const BindPause& pause) {
-  auto handle = start_serving(ServiceId::list(), setup_.list_dir, port, setup_.events, setup_.wake_ui,
-                              setup_.private_dirs, pause);
+  const ServiceId service = ServiceId::list();
+  auto handle = start_serving(service, setup_.list_dir, port, setup_.events, setup_.wake_ui, setup_.private_dirs, pause,
+                              sink_for(service, port));
   if (!handle) return fail(std::move(handle.error()));
   if (list_) stop_service(*list_);
   list_ = std::move(*handle);
@@ -16,11 +17,17 @@ Status RunningServices::start_list(std::uint16_t port, const BindPause& pause) {
 
 Status RunningServices::start_site(const std::string& name, std::uint16_t port) {
   if (site_running(name)) return {};
-  auto handle = start_serving(ServiceId::site_named(name), setup_.web_dir / path_from_utf8(name), port, setup_.events,
-                              setup_.wake_ui, setup_.private_dirs);
+  ServiceId service = ServiceId::site_named(name);
+  auto sink = sink_for(service, port);
+  auto handle = start_serving(std::move(service), setup_.web_dir / path_from_utf8(name), port, setup_.events,
+                              setup_.wake_ui, setup_.private_dirs, default_bind_pause, std::move(sink));
   if (!handle) return fail(std::move(handle.error()));
   sites_.emplace(name, std::move(*handle));
   return {};
+}
+
+std::shared_ptr<TrafficSink> RunningServices::sink_for(const ServiceId& service, std::uint16_t port) const {
+  return setup_.sink_for ? setup_.sink_for(service, port) : nullptr;
 }
 
 void RunningServices::stop_site(const std::string& name) {

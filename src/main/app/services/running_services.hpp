@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "common/result.hpp"
 #include "main/http/server_handle.hpp"
 #include "main/http/service_event.hpp"
+#include "main/traffic/traffic_sink.hpp"
 
 namespace qlws {
 
@@ -27,6 +30,8 @@ struct ServiceSetup {
   std::vector<std::filesystem::path> private_dirs;
   ServiceEventSender events;
   UiWake wake_ui;
+  // What a run of a service on a port hands its traffic to; none: nothing.
+  std::function<std::shared_ptr<TrafficSink>(const ServiceId&, std::uint16_t)> sink_for;
 };
 
 class RunningServices {
@@ -70,6 +75,8 @@ class RunningServices {
   void cancel_list_retry() { list_retry_at_.reset(); }
 
  private:
+  std::shared_ptr<TrafficSink> sink_for(const ServiceId& service, std::uint16_t port) const;
+
   ServiceSetup setup_;
   std::optional<ServerHandle> list_;
   std::map<std::string, ServerHandle, std::less<>> sites_;

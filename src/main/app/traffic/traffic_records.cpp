@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/time/utc8.hpp"
+#include "main/traffic/service_recorder.hpp"
 
 namespace qlws {
 
@@ -30,6 +31,10 @@ TrafficRecords::~TrafficRecords() { access_log_.stop(); }
 
 std::int64_t TrafficRecords::now() const {
   return options_.clock ? options_.clock() : static_cast<std::int64_t>(unix_now_seconds());
+}
+
+std::shared_ptr<TrafficSink> TrafficRecords::sink_for(const ServiceId& service, std::uint16_t port) {
+  return std::make_shared<ServiceRecorder>(service, port, access_log_, stats_.service(service), requests_);
 }
 
 bool TrafficRecords::save_due(std::chrono::steady_clock::time_point now, std::chrono::milliseconds interval) const {

@@ -24,6 +24,7 @@
 #include "main/traffic/access_log/access_log.hpp"
 #include "main/traffic/stats/stats_file.hpp"
 #include "main/traffic/stats/traffic_stats.hpp"
+#include "main/traffic/traffic_sink.hpp"
 
 namespace qlws {
 
@@ -64,8 +65,9 @@ class TrafficRecords {
   void forget_file(const VisitKey& key) { stats_.forget_file(key); }
   void forget_site(const std::string& site) { stats_.forget_site(site); }
 
-  // Any thread: a request was counted (the serving threads' sinks call it).
-  void note_request() { requests_.fetch_add(1, std::memory_order_relaxed); }
+  // What a run of `service` on `port` hands its traffic to: its serving
+  // thread's alone.
+  std::shared_ptr<TrafficSink> sink_for(const ServiceId& service, std::uint16_t port);
   // Requests were counted since the last save, and `interval` has passed
   // since it at `now`.
   bool save_due(std::chrono::steady_clock::time_point now, std::chrono::milliseconds interval) const;
