@@ -85,15 +85,22 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(std::uint16_t port, std::chrono::milliseconds time_limit, int receive_buffer)
+HttpClient::HttpClient(std::uint16_t port, std::chrono::milliseconds time_limit, int receive_buffer,
+                       std::string_view from)
     : impl_(std::make_unique<Impl>()) {
   impl_->time_limit = time_limit;
   const tcp::endpoint endpoint(net::ip::address_v4::loopback(), port);
-  if (receive_buffer > 0) {
-    // Set before connecting, so that the window offered stays that small.
+  if (receive_buffer > 0 || !from.empty()) {
     error_code ignored;
     impl_->socket.open(tcp::v4(), ignored);
-    impl_->socket.set_option(net::socket_base::receive_buffer_size(receive_buffer), ignored);
+    // Set before connecting, so that the window offered stays that small.
+    if (receive_buffer > 0) impl_->socket.set_option(net::socket_base::receive_buffer_size(receive_buffer), ignored);
+    if (!from.empty()) {
+      error_code bad;
+      const auto address = net::ip::make_address_v4(std::string(from), bad);
+      if (bad) return;  // not connected
+      impl_->socket.bind(tcp::endpoint(address, 0), ignored);
+    }
   }
   const error_code ec = impl_->run([&](auto handler) {
     impl_->socket.async_connect(endpoint, [handler](const error_code& e) mutable { handler(e, 0); });

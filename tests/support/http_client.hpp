@@ -29,8 +29,11 @@ class HttpClient {
  public:
   // A `receive_buffer` above 0 sets the socket's receive buffer first: a
   // client that stops reading then holds little of the server's answer.
+  // `from` binds the client's end to that IPv4 address first (on Linux
+  // every 127.x.y.z is the loopback: a test's clients of many addresses).
   explicit HttpClient(std::uint16_t port,
-                      std::chrono::milliseconds time_limit = std::chrono::seconds(10), int receive_buffer = 0);
+                      std::chrono::milliseconds time_limit = std::chrono::seconds(10), int receive_buffer = 0,
+                      std::string_view from = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

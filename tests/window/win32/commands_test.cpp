@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "common/product.hpp"
+#include "main/win32/stats_window.hpp"
+#include "support/http_client.hpp"
 #include "support/save_blocker.hpp"
 #include "window/win32/window_fixture.hpp"
 
@@ -221,6 +223,29 @@ TEST_F(WindowTest, RightClickBelowTheRowsOpensTheMenuOfTheSelectedRow) {
   }
   CloseClipboard();
   EXPECT_TRUE(copied.ends_with("/b.txt")) << copied;
+}
+
+// "访问统计", the last item of a list row's menu, opens the statistics
+// window on that file, and the window follows the requests that come.
+TEST_F(WindowTest, TheStatisticsItemOfARowOpensItsWindowWhichFollowsTheFigures) {
+  write_file(list_file("a.txt"), "x");
+  win::WindowProgram& program = start();
+  ASSERT_EQ(http_get(app().list_port(), "/a.txt").status, 200);
+  HWND view = control(win::kListView);
+  NMITEMACTIVATE click{};
+  click.hdr = {view, static_cast<UINT_PTR>(win::kListView), static_cast<UINT>(NM_RCLICK)};
+  click.iItem = 0;
+  PostMessageW(view, WM_KEYDOWN, VK_UP, 0);  // from no item up: the last one
+  PostMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(main(), WM_NOTIFY, win::kListView, reinterpret_cast<LPARAM>(&click));
+
+  HWND stats = program.ui().stats_window().handle();
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(win::window_text(stats), "访问统计 - 列表文件 a.txt");
+  const auto total_text = [&] { return win::window_text(GetDlgItem(stats, win::kStatsFigureValue + 4)); };
+  EXPECT_TRUE(total_text().starts_with("1（")) << total_text();
+  ASSERT_EQ(http_get(app().list_port(), "/a.txt").status, 200);
+  EXPECT_TRUE(pump_until([&] { return total_text().starts_with("2（"); })) << total_text();
 }
 
 TEST_F(WindowTest, AutostartBoxAsksThePlatformAndLogs) {

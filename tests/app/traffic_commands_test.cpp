@@ -1,0 +1,88 @@
+// The traffic statistics through the App: what the services answer is
+// counted, the statistics window opens on a list file, a site or the list
+// service and follows the figures while it is open, the figures move with a
+// renamed file and outlive the run.
+#include <gtest/gtest.h>
+
+#include "app/app_fixture.hpp"
+#include "support/http_client.hpp"
+#include "support/service_ports.hpp"
+
+namespace qlws::test {
+namespace {
+
+class TrafficCommands : public AppFixture {
+ protected:
+  App& start_serving() {
+    AppConfig config;
+    config.port = free_service_port();
+    config.sites = {{"home", free_service_port({config.port}), PortMode::Manual, true}};
+    write_file(dir_ / "列表目录/a.txt", "[a]\n");
+    write_file(dir_ / "网页目录/home/index.html", "home");
+    App& app = make_app(config);
+    EXPECT_TRUE(app.start_list_service().succeeded());
+    app.refresh_views();
+    return app;
+  }
+  std::uint16_t list_port() const { return app_->list_port(); }
+  std::uint16_t site_port() const { return app_->state().config.sites.at(0).port; }
+  std::uint64_t total(const StatsSubject& subject) const { return app_->traffic_report(subject).total_requests; }
+
+  const StatsSubject list_ = StatsSubject::of_service(ServiceId::list());
+  const StatsSubject file_a_ = StatsSubject::of_list_file(VisitKey("a.txt"));
+  const StatsSubject site_ = StatsSubject::of_service(ServiceId::site_named("home"));
+};
+
+TEST_F(TrafficCommands, AnswersAreCountedAndTheWindowFollowsThemWhileOpen) {
+  App& app = start_serving();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
+  ASSERT_EQ(http_get(list_port(), "/missing.txt").status, 404);
+  ASSERT_EQ(http_get(site_port(), "/").status, 200);
+  // Counted on the serving thread before each answer went out.
+  EXPECT_EQ(total(list_), 4u);
+  EXPECT_EQ(total(file_a_), 3u);
+  EXPECT_EQ(total(site_), 1u);
+
+  ASSERT_TRUE(app.show_list_file_stats("a.txt").succeeded());
+  ASSERT_EQ(ui_.stats_opened.size(), 1u);
+  EXPECT_EQ(ui_.stats_opened[0].title, "列表文件 a.txt");
+  EXPECT_FALSE(ui_.stats_opened[0].is_service);
+  EXPECT_EQ(ui_.stats_opened[0].per_day.back().clients, 1u);  // 127.0.0.1
+
+  ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
+  app.tick();
+  ASSERT_FALSE(ui_.stats_updates.empty());
+  EXPECT_EQ(ui_.stats_updates.back().total_requests, 4u);
+
+  ui_.stats_window_open = false;  // closed by the operator
+  const std::size_t updates = ui_.stats_updates.size();
+  app.tick();
+  app.tick();
+  EXPECT_EQ(ui_.stats_updates.size(), updates);
+
+  ASSERT_TRUE(app.show_site_stats("home").succeeded());
+  EXPECT_EQ(ui_.stats_opened.back().title, "站点 home");
+  ASSERT_TRUE(app.show_list_service_stats().succeeded());
+  EXPECT_EQ(ui_.stats_opened.back().title, "列表服务");
+  EXPECT_EQ(ui_.stats_opened.back().total_requests, 5u);
+  EXPECT_FALSE(app.show_site_stats("nowhere").succeeded());
+  EXPECT_FALSE(app.show_list_file_stats("missing.txt").succeeded());
+}
+
+TEST_F(TrafficCommands, FiguresMoveWithARenamedFileAndOutliveTheRun) {
+  App& app = start_serving();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
+  ui_.answers.push_back(FakeUi::Text{"b.txt"});
+  ASSERT_TRUE(app.rename_list_file_command("a.txt").succeeded());
+  EXPECT_EQ(total(StatsSubject::of_list_file(VisitKey("b.txt"))), 2u);
+  EXPECT_EQ(total(file_a_), 0u);
+
+  app.exit_program();  // saves the figures with the visit counts
+  app_.reset();
+  App& again = make_app(stored_config());
+  EXPECT_EQ(again.traffic_report(list_).total_requests, 2u);
+  EXPECT_EQ(again.traffic_report(StatsSubject::of_list_file(VisitKey("b.txt"))).total_requests, 2u);
+}
+
+}  // namespace
+}  // namespace qlws::test
