@@ -9,6 +9,7 @@
 
 #include "app/app_fixture.hpp"
 #include "common/product.hpp"
+#include "main/traffic/access_log/access_log_files.hpp"
 #include "support/http_client.hpp"
 
 namespace qlws::test {
@@ -87,7 +88,7 @@ TEST_F(Startup, LinesInOrderWithADiscoveredAddress) {
   App& app = make_app();
   app.write_startup_lines();
   const auto lines = ui_.lines();
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0].text, "欢迎使用 " + std::string(kProductTitle) + "，官网：" +
                                maker_site_display_name() + " 群号：" + std::string(kUserGroupNumber));
   const std::vector<std::string> rest = {
@@ -96,6 +97,7 @@ TEST_F(Startup, LinesInOrderWithADiscoveredAddress) {
       "开机自动运行&闪退崩溃自动启动：未开启（可在右下角勾选开启）",
       "云端模式：未登录（登录成功后自动开启并同步）",
       web_dir_line(),
+      "访问日志：" + path_to_utf8(access_log_folder(paths_.program_dir)) + "（每天一个文件，保留 30 天）",
   };
   for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(lines[i + 1].text, rest[i]);
   for (const auto& line : lines) EXPECT_FALSE(line.text.starts_with("[警告]")) << line.text;
@@ -165,20 +167,20 @@ TEST_F(Startup, AddressOutcomes) {
     App& app = make_app_answering(config, &ui, dir_ / std::to_string(++index));
     answer(c.discovered);
     start_up(c.can_ask);
-    ASSERT_TRUE(tick_until(app, [&] { return ui.line_texts().size() >= 6u + c.afterwards.size(); }, 10s))
+    ASSERT_TRUE(tick_until(app, [&] { return ui.line_texts().size() >= 7u + c.afterwards.size(); }, 10s))
         << testing::PrintToString(ui.line_texts());
     const auto lines = ui.line_texts();
     EXPECT_EQ(lines[2], c.address_line);
     const std::string started = "[列表] HTTP 已启动 http://" + c.started_at + ":" +
                                 std::to_string(app.state().config.port) + "（列表服务）";
-    EXPECT_EQ(lines[5], started);
+    EXPECT_EQ(lines[6], started);
     std::vector<std::string> afterwards = c.afterwards;
     for (std::string& line : afterwards) {
       if (auto at = line.find("{config}"); at != std::string::npos) {
         line.replace(at, 8, path_to_utf8(paths_.program_dir / "config.json"));
       }
     }
-    EXPECT_EQ(lines_from(6), afterwards);
+    EXPECT_EQ(lines_from(7), afterwards);
     EXPECT_EQ(app.state().host_address, c.host);
     EXPECT_TRUE(ui.text_prompts.empty());
     EXPECT_TRUE(ui.dialogs.empty());

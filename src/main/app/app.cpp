@@ -118,6 +118,7 @@ void App::write_startup_lines() {
   }
   log_.append(LogLevel::Progress,
               "本地网页站点目录：" + path_to_utf8(state_.paths.web_dir) + "（每个子文件夹为一个站点）");
+  log_.append(LogLevel::Progress, access_log_line());
   startup_lines_written_ = true;
 }
 

@@ -350,6 +350,8 @@ class App {
   void warn_without_address();
   void apply_update_check(const UpdateCheckResult& result);
   void write_config_warning();
+  // Where the access log goes and for how long, or that it is off.
+  std::string access_log_line() const;
   // The sender for a worker started now, stamped with the current session.
   CloudReporter cloud_reporter() const;
   // Logged out, locally: session fields, cached cloud lists and quota gone.

@@ -1,9 +1,18 @@
 // The commands of the traffic statistics: the statistics window opened on a
 // list file, a site or the list service, and kept in step on the tick.
+#include "common/paths.hpp"
 #include "list_files/list_names.hpp"
+#include "main/traffic/access_log/access_log_files.hpp"
 #include "main/app/app.hpp"
 
 namespace qlws {
+
+std::string App::access_log_line() const {
+  const std::uint16_t days = state_.config.access_log_days;
+  if (days == 0) return "访问日志：未开启（config.json 中 access_log_days 为 0）";
+  return "访问日志：" + path_to_utf8(access_log_folder(state_.paths.program_dir)) + "（每天一个文件，保留 " +
+         std::to_string(days) + " 天）";
+}
 
 Outcome App::show_list_file_stats(std::string rel_name) {
   if (!list_view_.find_local(rel_name)) return Outcome::failed("列表视图中没有“" + rel_name + "”");

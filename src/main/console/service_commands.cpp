@@ -61,6 +61,12 @@ Outcome sites(ConsoleContext& c, const CommandLine&) {
 
 constexpr std::string_view kJsonOption = "--json";
 
+// The texts end in a line break of their own; print adds one.
+void print_text(ConsoleContext& c, std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  c.ui.print(text);
+}
+
 // What a word of "stats" names: a list file (by its name as "lists" shows
 // it, a backslash read as a slash), else a site; nothing for neither.
 std::optional<StatsSubject> stats_subject_named(ConsoleContext& c, const std::string& word) {
@@ -90,13 +96,13 @@ Outcome stats(ConsoleContext& c, const CommandLine& command) {
     for (const StatsSubject& subject : c.app.traffic_subjects()) reports.push_back(c.app.traffic_report(subject));
     // The list service is always there, counted or not.
     if (reports.empty()) reports.push_back(c.app.traffic_report(StatsSubject::of_service(ServiceId::list())));
-    c.ui.print(as_json ? stats_json_text(reports) : stats_table_text(reports));
+    print_text(c, as_json ? stats_json_text(reports) : stats_table_text(reports));
     return Outcome::done();
   }
   const auto subject = stats_subject_named(c, args.front());
   if (!subject) return refuse(c, "没有名为“" + args.front() + "”的列表文件或站点（输入 lists、sites 查看）");
   const StatsReport report = c.app.traffic_report(*subject);
-  c.ui.print(as_json ? stats_report_json_text(report) : stats_detail_text(report));
+  print_text(c, as_json ? stats_report_json_text(report) : stats_detail_text(report));
   return Outcome::done();
 }
 
