@@ -145,19 +145,34 @@ TEST(AccessLine, OneFormatGivesEachRecordItsOwnTimeAndFields) {
   EXPECT_EQ(format.line(first), first_line);
 }
 
-TEST(AccessLine, LongRefererAndUserAgentAreCutAtACharacterBoundary) {
-  // 1023 ASCII bytes, then a three-byte character that does not fit whole.
-  const std::string long_value = std::string(kAccessFieldLimit - 1, 'a') + "中" + std::string(500, 'b');
-  RequestRecord r = get("/");
-  r.referer = long_value;
-  r.user_agent = long_value;
-  const std::string target = "/" + std::string(6000, 't');  // the target is kept whole
-  r.target = target;
-  AccessLineFormat format(ServiceId::list(), 9588);
+TEST(AccessLine, LongFieldsAreCutAtACharacterBoundaryAndTheLineStaysReadable) {
+  // A character of three bytes stands where each cut falls, and the rest
+  // escapes to four bytes a byte: the worst a client can send.
+  const auto field = [](std::size_t limit) {
+    const std::size_t room = limit - kAccessCutMark.size();
+    return std::string(room - 1, 'a') + "中" + std::string(20000, '\x01');
+  };
+  const std::string target = "/" + field(kAccessTargetLimit).substr(1);
+  const std::string referer = field(kAccessRefererLimit), agent = field(kAccessAgentLimit);
+  const std::string site(64, '\x7f'), method(5000, 'M');
+  RequestRecord r = get(target);
+  r.method = method;
+  r.referer = referer;
+  r.user_agent = agent;
+  r.client = documentation_v6();
+  AccessLineFormat format(ServiceId::site_named(site), 65535);
   const std::string line(format.line(r));
-  const std::string kept = "\"" + std::string(kAccessFieldLimit - 1, 'a') + "\"";
-  EXPECT_NE(line.find("HTTP/1.1\" 200 1234 " + kept + " " + kept + "\n"), std::string::npos) << line.substr(0, 80);
-  EXPECT_NE(line.find("\"GET " + target + " HTTP/1.1\""), std::string::npos);
+  EXPECT_LT(line.size(), 4096u) << "GoAccess reads lines of up to 4 KiB";
+  const auto kept = [](std::size_t limit) {
+    return std::string(limit - kAccessCutMark.size() - 1, 'a') + std::string(kAccessCutMark);
+  };
+  EXPECT_NE(line.find("M" + std::string(kAccessCutMark) + " /" + kept(kAccessTargetLimit).substr(1) + " HTTP/1.1\" "),
+            std::string::npos);
+  EXPECT_TRUE(line.ends_with(" 1234 \"" + kept(kAccessRefererLimit) + "\" \"" + kept(kAccessAgentLimit) + "\"\n"));
+  // A field that fits is whole, however close to its limit.
+  const std::string just_fits(kAccessAgentLimit, 'u');
+  r.user_agent = just_fits;
+  EXPECT_TRUE(std::string(format.line(r)).ends_with("\"" + just_fits + "\"\n"));
 }
 
 TEST(AccessLine, VhostEncodesOnlyWhatBreaksTheField) {

@@ -62,6 +62,8 @@ RequestRecord record_of(int i, RecordText& text) {
   std::string& target = text.target;
   target = "/files/" + std::to_string(i) + (i % 4 == 0 ? "/中文 名.txt" : "/a%20b.txt?q=\"x\"\\y");
   if (i % 11 == 0) target += "\x01\x7f";
+  // A target as long as a request line may be, of bytes that escape to four.
+  if (i % 23 == 0) target += std::string(16000, '\x01');
   r.target = target;
   r.version = i % 6 == 0 ? 10 : 11;
   r.status = kStatuses[i % 7];
@@ -70,6 +72,7 @@ RequestRecord record_of(int i, RecordText& text) {
   if (i % 2 == 0) r.referer = text.referer;
   std::string& agent = text.agent;
   agent = i % 5 == 0 ? std::string() : "Mozilla/5.0 (\"测试\"; \\ \t) " + std::string(i % 13 == 0 ? 1500 : 0, 'u');
+  if (i % 23 == 0) agent += std::string(3000, '\x02');
   r.user_agent = agent;
   if (i % 17 == 0) {  // a request that could not be read
     r.method = {};

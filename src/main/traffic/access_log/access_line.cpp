@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "common/time/utc8.hpp"
-#include "platform/thread_name.hpp"
 
 namespace qlws {
 
@@ -33,13 +32,51 @@ char* put_two_digits(char* at, unsigned value) {
   return at + 2;
 }
 
+std::size_t escaped_size(unsigned char c) {
+  if (!needs_escape(c)) return 1;
+  return c == '"' || c == '\\' ? 2 : 4;
+}
+
+void append_escaped_whole(std::string& out, std::string_view text) {
+  // Runs of bytes that need nothing are appended whole: most targets and
+  // user agents are one run.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(c)) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    out += '\\';
+    if (c == '"' || c == '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += 'x';
+      out += kHexLower[c >> 4];
+      out += kHexLower[c & 0xf];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+// The bytes of `text` that fit in `room` once escaped, ending at the start
+// of a UTF-8 character.
+std::size_t fitting_prefix(std::string_view text, std::size_t room) {
+  std::size_t used = 0, end = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    used += escaped_size(static_cast<unsigned char>(text[i]));
+    if (used > room) break;
+    if (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) end = i + 1;
+  }
+  return end;
+}
+
 // A referer or a user agent: "-" when absent, as Apache writes it.
-void append_header_field(std::string& out, std::string_view value) {
+void append_header_field(std::string& out, std::string_view value, std::size_t limit) {
   out += '"';
   if (value.empty()) {
     out += '-';
   } else {
-    append_access_escaped(out, utf8_prefix(value, kAccessFieldLimit));
+    append_access_escaped(out, value, limit);
   }
   out += '"';
 }
@@ -64,25 +101,16 @@ void append_access_vhost(std::string& out, const ServiceId& service) {
   }
 }
 
-void append_access_escaped(std::string& out, std::string_view text) {
-  // Runs of bytes that need nothing are appended whole: most targets and
-  // user agents are one run.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(c)) continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    out += '\\';
-    if (c == '"' || c == '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += 'x';
-      out += kHexLower[c >> 4];
-      out += kHexLower[c & 0xf];
-    }
+void append_access_escaped(std::string& out, std::string_view text, std::size_t limit) {
+  std::size_t size = 0;
+  for (const char c : text) size += escaped_size(static_cast<unsigned char>(c));
+  if (size <= limit) {
+    append_escaped_whole(out, text);
+    return;
   }
-  out.append(text.data() + run, text.size() - run);
+  const std::size_t room = limit > kAccessCutMark.size() ? limit - kAccessCutMark.size() : 0;
+  append_escaped_whole(out, text.substr(0, fitting_prefix(text, room)));
+  out += kAccessCutMark;
 }
 
 AccessLineFormat::AccessLineFormat(const ServiceId& service, std::uint16_t port) {
@@ -134,9 +162,9 @@ std::string_view AccessLineFormat::line(const RequestRecord& record) {
     // Nothing of the request could be read: Apache writes "-" then too.
     line_ += '-';
   } else {
-    append_access_escaped(line_, record.method);
+    append_access_escaped(line_, record.method, kAccessMethodLimit);
     line_ += ' ';
-    append_access_escaped(line_, record.target);
+    append_access_escaped(line_, record.target, kAccessTargetLimit);
     line_ += " HTTP/";
     append_number(line_, record.version / 10);
     line_ += '.';
@@ -151,9 +179,9 @@ std::string_view AccessLineFormat::line(const RequestRecord& record) {
     append_number(line_, record.body_bytes);
   }
   line_ += ' ';
-  append_header_field(line_, record.referer);
+  append_header_field(line_, record.referer, kAccessRefererLimit);
   line_ += ' ';
-  append_header_field(line_, record.user_agent);
+  append_header_field(line_, record.user_agent, kAccessAgentLimit);
   line_ += '\n';
   return line_;
 }

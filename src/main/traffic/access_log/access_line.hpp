@@ -19,9 +19,17 @@
 
 namespace qlws {
 
-// The longest referer and user agent kept, in bytes before escaping; a
-// longer one is cut at a UTF-8 character boundary.
-inline constexpr std::size_t kAccessFieldLimit = 1024;
+// What the fields from the request may take of a line, in bytes as written
+// (escaped). GoAccess reads lines of up to 4 KiB and takes a longer one for
+// two invalid ones, and a line's other fields take a few hundred bytes at
+// most (a site name of 64 characters included). A field that does not fit
+// is cut at a UTF-8 character boundary, never inside an escape, and
+// kAccessCutMark follows it within the limit, as in the activity log.
+inline constexpr std::size_t kAccessMethodLimit = 64;
+inline constexpr std::size_t kAccessTargetLimit = 1536;
+inline constexpr std::size_t kAccessRefererLimit = 768;
+inline constexpr std::size_t kAccessAgentLimit = 1024;
+inline constexpr std::string_view kAccessCutMark = "…（已截断）";
 
 // The client of a line whose peer address is not known. GoAccess counts a
 // line whose client is "-" as failed; the unspecified address is never the
@@ -35,8 +43,8 @@ void append_access_vhost(std::string& out, const ServiceId& service);
 
 // A quoted field's text with '"' and '\' escaped as \" and \\ and the
 // control bytes (below 0x20, and 0x7f) as \xhh; other bytes, UTF-8
-// included, as they are.
-void append_access_escaped(std::string& out, std::string_view text);
+// included, as they are. At most `limit` bytes are appended (see above).
+void append_access_escaped(std::string& out, std::string_view text, std::size_t limit);
 
 class AccessLineFormat {
  public:
