@@ -4,6 +4,8 @@
 // renamed file and outlive the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app_fixture.hpp"
 #include "support/http_client.hpp"
 #include "support/service_ports.hpp"
@@ -82,6 +84,25 @@ TEST_F(TrafficCommands, FiguresMoveWithARenamedFileAndOutliveTheRun) {
   App& again = make_app(stored_config());
   EXPECT_EQ(again.traffic_report(list_).total_requests, 2u);
   EXPECT_EQ(again.traffic_report(StatsSubject::of_list_file(VisitKey("b.txt"))).total_requests, 2u);
+}
+
+// A disk the access log cannot write to (here a file where its folder
+// would be) is one warning line; the services serve on, and the figures
+// count on.
+TEST_F(TrafficCommands, AnAccessLogThatCannotBeWrittenLeavesServingAlone) {
+  write_file(dir_ / "访问日志", "in the way");
+  App& app = start_serving();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
+  const auto warned = [&] {
+    return std::ranges::count_if(ui_.line_texts(), [](const std::string& line) {
+      return line.starts_with("[警告] 写入访问日志失败：");
+    });
+  };
+  ASSERT_TRUE(tick_until(app, [&] { return warned() > 0; }, std::chrono::seconds(20)));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
+  EXPECT_EQ(total(file_a_), 6u);
+  app.tick();
+  EXPECT_EQ(warned(), 1);
 }
 
 }  // namespace
