@@ -97,8 +97,7 @@ class BudgetServing : public ::testing::Test {
  protected:
   struct Running {
     std::shared_ptr<HttpServer> server;
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread;
+    std::jthread thread;
   };
 
   void SetUp() override {
@@ -115,9 +114,9 @@ class BudgetServing : public ::testing::Test {
       Running& running = kind == ServiceKind::List ? list_ : site_;
       running.server = *created;
       ServiceId service = kind == ServiceKind::List ? ServiceId::list() : ServiceId::site_named("demo");
-      running.thread = std::thread([context = ServingContext{std::move(service), root_.path(), running.server->port(), 1, running.stop,
-                                                             running.server, channel_.sender()}]() mutable {
-        serve_loop(std::move(context));
+      running.thread = std::jthread([context = ServingContext{std::move(service), root_.path(), running.server->port(), 1,
+                                                              running.server, channel_.sender()}](std::stop_token stop) mutable {
+        serve_loop(std::move(context), stop);
       });
     }
   }
@@ -125,7 +124,7 @@ class BudgetServing : public ::testing::Test {
   void TearDown() override {
     for (Running* running : {&list_, &site_}) {
       if (!running->server) continue;
-      running->stop->store(true);
+      running->thread.request_stop();
       running->server->stop();
       running->thread.join();
     }

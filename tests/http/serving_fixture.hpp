@@ -37,10 +37,10 @@ class ServingThread {
     port_ = server_->port();
     std::promise<void> ended;
     ended_ = ended.get_future();
-    ServingContext context{ServiceId::list(), root, port_, 0, stop_, server_, channel.sender()};
+    ServingContext context{ServiceId::list(), root, port_, 0, server_, channel.sender()};
     context.sink = std::move(sink);
-    thread_ = std::thread([context = std::move(context), ended = std::move(ended)]() mutable {
-      serve_loop(std::move(context));
+    thread_ = std::jthread([context = std::move(context), ended = std::move(ended)](std::stop_token stop) mutable {
+      serve_loop(std::move(context), stop);
       ended.set_value();
     });
   }
@@ -54,7 +54,7 @@ class ServingThread {
 
   void stop() {
     if (!thread_.joinable()) return;
-    stop_->store(true);
+    thread_.request_stop();
     server_->stop();
     // A serving thread that never ends would hold the whole test program
     // until the test runner's own time limit: end the program here and say why.
@@ -70,9 +70,8 @@ class ServingThread {
  private:
   std::shared_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::future<void> ended_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 class ServingTest : public ::testing::Test {

@@ -94,8 +94,8 @@ class ServiceResponder final : public RequestResponder {
 
 }  // namespace
 
-void serve_loop(ServingContext context) {
-  if (!context.stop_flag->load()) {
+void serve_loop(ServingContext context, std::stop_token stop) {
+  if (!stop.stop_requested()) {
     ServiceResponder responder(context);
     context.server->run(responder);
   }

@@ -6,7 +6,7 @@
 // number of open connections as it changes, on this thread.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,7 +25,6 @@ struct ServingContext {
   std::filesystem::path root;
   std::uint16_t port = 0;
   std::uint64_t serial = 0;
-  std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<HttpServer> server;
   ServiceEventSender events;
   // Asks the UI thread to take the traffic batch now (it filled up).
@@ -38,9 +37,9 @@ struct ServingContext {
   std::shared_ptr<TrafficSink> sink;
 };
 
-// Serves until the server is stopped (see stop_service); a stop flag set
+// Serves until the server is stopped (see stop_service); a stop requested
 // before the loop began ends it at once. Sends ServiceStopped last
 // (start_serving has queued ServiceStarted before the thread began).
-void serve_loop(ServingContext context);
+void serve_loop(ServingContext context, std::stop_token stop);
 
 }  // namespace qlws

@@ -50,7 +50,6 @@ Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address, 
 ServerHandle& ServerHandle::operator=(ServerHandle&& other) noexcept {
   if (this != &other) {
     if (running()) stop_service(*this);
-    stop_flag = std::move(other.stop_flag);
     server = std::move(other.server);
     thread = std::move(other.thread);
     port = other.port;
@@ -73,7 +72,6 @@ Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root
   if (!server) return fail(std::move(server.error()));
 
   ServerHandle handle;
-  handle.stop_flag = std::make_shared<std::atomic<bool>>(false);
   handle.server = *server;
   handle.port = (*server)->port();
   static std::atomic<std::uint64_t> next_serial{1};
@@ -82,12 +80,12 @@ Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root
   // returns: an exit right after a start still shows the started line.
   events.send(ServiceStarted{service, handle.port, handle.serial});
   ServingContext context{std::move(service), std::move(root), handle.port, handle.serial,
-                         handle.stop_flag, std::move(*server), std::move(events), std::move(wake_ui),
+                         std::move(*server), std::move(events), std::move(wake_ui),
                          real_names_of(private_dirs), std::move(sink)};
   try {
-    handle.thread = std::thread([context = std::move(context)]() mutable {
+    handle.thread = std::jthread([context = std::move(context)](std::stop_token stop) mutable {
       set_current_thread_name("http-" + context.service.label());
-      serve_loop(std::move(context));
+      serve_loop(std::move(context), stop);
     });
   } catch (const std::system_error& e) {
     return fail(os_error_text(e.code()));  // the handle stops the server as it goes
@@ -96,7 +94,7 @@ Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root
 }
 
 void stop_service(ServerHandle& handle) {
-  if (handle.stop_flag) handle.stop_flag->store(true);
+  handle.thread.request_stop();
   // The serving thread's loop ends once the server has closed everything.
   if (auto server = std::move(handle.server)) server->stop();
   if (handle.thread.joinable()) handle.thread.join();

@@ -3,7 +3,6 @@
 // the UI thread.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -39,9 +38,8 @@ Result<std::shared_ptr<HttpServer>> bind_with_retry(const std::string& address,
 
 // One running service. Dropping a handle stops its service first.
 struct ServerHandle {
-  std::shared_ptr<std::atomic<bool>> stop_flag;
   std::shared_ptr<HttpServer> server;  // null once taken out by stop_service
-  std::thread thread;                  // runs serve_loop
+  std::jthread thread;                 // runs serve_loop until its stop is requested
   std::uint16_t port = 0;
   std::uint64_t serial = 0;  // carried by this run's Started and Stopped events
 
@@ -71,7 +69,7 @@ Result<ServerHandle> start_serving(ServiceId service, std::filesystem::path root
                                    const BindPause& pause = default_bind_pause,
                                    std::shared_ptr<TrafficSink> sink = nullptr);
 
-// Sets the stop flag, stops the server (listener closed and every connection
+// Requests the serving thread's stop, stops the server (listener closed and every connection
 // reset when this returns, so the port can be bound again at once, also
 // where a port is held exclusively), waits for the serving thread, then
 // pauses 80 ms.

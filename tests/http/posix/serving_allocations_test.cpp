@@ -80,12 +80,11 @@ TEST_P(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerReque
   ASSERT_TRUE(created) << created.error().text;
   const auto server = *created;
   Channel<ServiceEvent> channel;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  std::thread serving([&] {
+  std::jthread serving([&](std::stop_token stopped) {
     counted_thread = true;
-    ServingContext context{ServiceId::list(), root.path(), server->port(), 1, stop, server, channel.sender()};
+    ServingContext context{ServiceId::list(), root.path(), server->port(), 1, server, channel.sender()};
     context.sink = sink;
-    serve_loop(std::move(context));
+    serve_loop(std::move(context), stopped);
   });
 
   HttpClient client(server->port());
@@ -120,7 +119,7 @@ TEST_P(ServingAllocations, AKeepAliveClientOfASmallFileCostsNoAllocationPerReque
   tick();
   const std::size_t during = counted_allocations.load() - before;
 
-  stop->store(true);
+  serving.request_stop();
   server->stop();
   serving.join();
   EXPECT_EQ(records, 2u * (300 + kRequests));
