@@ -102,8 +102,11 @@ void append_access_vhost(std::string& out, const ServiceId& service) {
 }
 
 void append_access_escaped(std::string& out, std::string_view text, std::size_t limit) {
+  // Escaped, a byte takes four at most: the usual field fits without a count.
   std::size_t size = 0;
-  for (const char c : text) size += escaped_size(static_cast<unsigned char>(c));
+  if (text.size() > limit / 4) {
+    for (const char c : text) size += escaped_size(static_cast<unsigned char>(c));
+  }
   if (size <= limit) {
     append_escaped_whole(out, text);
     return;
