@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "../scene/scene_support.hpp"
 #include "common/time/utc8.hpp"
 #include "main/win32/program_icon.hpp"
 #include "main/win32/stats_window.hpp"
@@ -20,20 +21,6 @@
 namespace {
 
 using namespace qlws;
-
-void write(const std::filesystem::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
-
-void pump_for(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 // Requests in an hour of the clock: quiet at night, busy in the evening.
 constexpr std::array<std::uint64_t, 24> kHourShape = {210, 130, 80, 45, 30, 35, 60, 120, 260, 380, 420, 450,
@@ -112,15 +99,7 @@ int wmain(int argc, wchar_t** argv) {
   SendMessageW(owner, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.large_icon));
   win::StatsWindow stats;
   if (!stats.show(owner, quiet ? quiet_report() : lifelike_report())) return 1;
-  pump_for(std::chrono::seconds(2));
-  RECT frame{};
-  GetWindowRect(stats.handle(), &frame);
-  write(dir / "ready", std::to_string(frame.right - frame.left) + "x" + std::to_string(frame.bottom - frame.top) +
-                           "+" + std::to_string(frame.left) + "+" + std::to_string(frame.top));
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!std::filesystem::exists(dir / "done") && std::chrono::steady_clock::now() < give_up) {
-    pump_for(std::chrono::milliseconds(200));
-  }
+  scene::show_until_done(dir, stats.handle());
   stats.close();
   DestroyWindow(owner);
   win::destroy_program_icons(icons);

@@ -4,37 +4,13 @@
 // a file "done" appears there (or after two minutes).
 #include <windows.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-
+#include "../scene/scene_support.hpp"
 #include "common/paths.hpp"
 #include "main/app/startup.hpp"
 #include "main/win32/toolkit.hpp"
 #include "main/win32/window_program.hpp"
 
-namespace {
-
 using namespace qlws;
-
-void write(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-void pump_for(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
@@ -42,10 +18,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!win::init_toolkit()) return 1;
   auto paths = prepare_directories(dir);
   if (!paths) return 1;
-  write(paths->list_dir / path_from_utf8("servers.txt"), "127.0.0.1:7000\n");
-  write(paths->list_dir / path_from_utf8("一区.txt"), "[一区]\n1.2.3.4:7000\n");
-  write(paths->list_dir / path_from_utf8("南区/二区.txt"), "[二区]\n5.6.7.8:7000\n");
-  write(paths->web_dir / path_from_utf8("官网/index.html"), "<h1>官网</h1>");
+  scene::write(paths->list_dir / path_from_utf8("servers.txt"), "127.0.0.1:7000\n");
+  scene::write(paths->list_dir / path_from_utf8("一区.txt"), "[一区]\n1.2.3.4:7000\n");
+  scene::write(paths->list_dir / path_from_utf8("南区/二区.txt"), "[二区]\n5.6.7.8:7000\n");
+  scene::write(paths->web_dir / path_from_utf8("官网/index.html"), "<h1>官网</h1>");
   AppConfig config;
   config.port = 9588;
   config.visit_counts = {{"servers.txt", 1280}, {"一区.txt", 356}};
@@ -61,16 +37,7 @@ int wmain(int argc, wchar_t** argv) {
   program.app().log().append(LogLevel::Info, "已导入 2 个文件到列表目录");
   program.app().log().append(LogLevel::Warning, "站点「测试」启动失败：端口 9590 已被占用");
   program.app().refresh_views();
-  pump_for(std::chrono::seconds(2));
-  // Where the window is on the screen, for the screenshot to cut it out.
-  RECT frame{};
-  GetWindowRect(program.window().handle(), &frame);
-  write(dir / "ready", std::to_string(frame.right - frame.left) + "x" + std::to_string(frame.bottom - frame.top) +
-                           "+" + std::to_string(frame.left) + "+" + std::to_string(frame.top));
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!std::filesystem::exists(dir / "done") && std::chrono::steady_clock::now() < give_up) {
-    pump_for(std::chrono::milliseconds(200));
-  }
+  scene::show_until_done(dir, program.window().handle());
   program.shut_down();
   return 0;
 }

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_fixture.hpp"
+#include "app/traffic_fixture.hpp"
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "support/child_process.hpp"
 #include "support/http_client.hpp"
@@ -86,16 +86,10 @@ std::map<std::string, int> lines_by_vhost(const std::vector<std::filesystem::pat
   return lines;
 }
 
-class TrafficUnderLoad : public AppFixture {};
+class TrafficUnderLoad : public TrafficFixture {};
 
 TEST_F(TrafficUnderLoad, EveryAnswerIsInTheFileAndTheFiguresOnce) {
-  AppConfig config;
-  config.port = free_service_port();
-  config.sites = {{"home", free_service_port({config.port}), PortMode::Manual, true}};
-  write_file(dir_ / "列表目录/a.txt", "[a]\n");
-  write_file(dir_ / "网页目录/home/index.html", "home");
-  App& app = make_app(config);
-  ASSERT_TRUE(app.start_list_service().succeeded());
+  App& app = start_serving();
 
   std::vector<Answered> answered(kClients);
   {
@@ -103,7 +97,7 @@ TEST_F(TrafficUnderLoad, EveryAnswerIsInTheFileAndTheFiguresOnce) {
     std::vector<std::jthread> clients;
     for (int n = 0; n < kClients; ++n) {
       clients.emplace_back([&, n] {
-        answered[n] = run_client(n + 1, config.port, config.sites[0].port);
+        answered[n] = run_client(n + 1, list_port(), site_port());
         ++done;
       });
     }

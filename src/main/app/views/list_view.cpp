@@ -93,21 +93,17 @@ std::optional<ListRow> ListViewModel::row_at(std::size_t index) const {
 }
 
 std::optional<std::size_t> ListViewModel::find_local(std::string_view rel_name) const {
-  const auto& all = rows_.facts();
-  for (std::size_t row = 0; row < all.size(); ++row) {
-    const auto* local = std::get_if<LocalListRow>(&all[row].row);
-    if (local && local->rel_name == rel_name) return row;
-  }
-  return std::nullopt;
+  return rows_.find_if([&](const ListRowFacts& facts) {
+    const auto* local = std::get_if<LocalListRow>(&facts.row);
+    return local && local->rel_name == rel_name;
+  });
 }
 
 std::optional<std::size_t> ListViewModel::find_counted(const VisitKey& key) const {
-  const auto& all = rows_.facts();
-  for (std::size_t row = 0; row < all.size(); ++row) {
-    const auto* local = std::get_if<LocalListRow>(&all[row].row);
-    if (local && list_visit_key(local->rel_name) == key) return row;
-  }
-  return std::nullopt;
+  return rows_.find_if([&](const ListRowFacts& facts) {
+    const auto* local = std::get_if<LocalListRow>(&facts.row);
+    return local && list_visit_key(local->rel_name) == key;
+  });
 }
 
 void ListViewModel::set_visits(std::size_t row, std::uint64_t count) {

@@ -51,11 +51,7 @@ std::optional<std::string> SiteViewModel::site_at(std::size_t index) const {
 }
 
 std::optional<std::size_t> SiteViewModel::find(std::string_view name) const {
-  const auto& all = rows_.facts();
-  for (std::size_t row = 0; row < all.size(); ++row) {
-    if (all[row].name == name) return row;
-  }
-  return std::nullopt;
+  return rows_.find_if([&](const SiteRowFacts& facts) { return facts.name == name; });
 }
 
 }  // namespace qlws

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -29,6 +30,14 @@ class ViewRows {
   std::size_t size() const { return facts_.size(); }
   const std::vector<Facts>& facts() const { return facts_; }
   const Facts* at(std::size_t row) const { return row < facts_.size() ? &facts_[row] : nullptr; }
+  // The first row whose facts `holds`.
+  template <class Holds>
+  std::optional<std::size_t> find_if(Holds&& holds) const {
+    for (std::size_t row = 0; row < facts_.size(); ++row) {
+      if (holds(facts_[row])) return row;
+    }
+    return std::nullopt;
+  }
 
   // Changes what row `row` shows through `change(facts)`; the cell of
   // column `column` is among the changes then.
