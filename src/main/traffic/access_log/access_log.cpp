@@ -11,7 +11,7 @@ AccessLog::AccessLog(AccessLogOptions options)
     : enabled_(options.days > 0),
       options_(std::move(options)),
       writer_(options_.folder, options_.days, options_.report, options_.retry_seconds) {
-  if (enabled_) thread_ = std::thread([this] { run(); });
+  if (enabled_) thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
 
 AccessLog::~AccessLog() { stop(); }
@@ -23,87 +23,83 @@ std::int64_t AccessLog::now() const {
 void AccessLog::add(std::int64_t unix_seconds, std::string_view line) {
   if (!enabled_) return;
   const std::int64_t day = access_log_day(unix_seconds);
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || pending_.size() + held_ + line.size() > options_.pending_limit) {
-      ++dropped_;
-      return;
+  const bool wake = shared_.with([&](Shared& shared) {
+    if (shared.stopping || shared.pending.size() + shared.held + line.size() > options_.pending_limit) {
+      ++shared.dropped;
+      return false;
     }
-    const bool below = pending_.size() < options_.write_threshold;
-    pending_.add(day, line);
+    const bool below = shared.pending.size() < options_.write_threshold;
+    shared.pending.add(day, line);
     // Only the add that crosses the threshold wakes the writer: during a
     // failed write's wait the buffer stays above it, and the writer is not
     // woken for every line.
-    if (below && pending_.size() >= options_.write_threshold) wake = write_soon_ = true;
-  }
+    if (!below || shared.pending.size() < options_.write_threshold) return false;
+    shared.write_soon = true;
+    return true;
+  });
   if (wake) wake_.notify_one();
 }
 
 void AccessLog::flush() {
   if (!enabled_) return;
-  std::unique_lock lock(mutex_);
-  if (finished_) return;
-  const std::uint64_t round = ++rounds_asked_;
+  const std::uint64_t round = shared_.with([](Shared& shared) { return shared.finished ? 0 : ++shared.rounds_asked; });
+  if (round == 0) return;
   wake_.notify_one();
-  round_.wait(lock, [&] { return rounds_done_ >= round || finished_; });
+  (void)shared_.wait(round_, [&](const Shared& shared) { return shared.rounds_done >= round || shared.finished; });
 }
 
 void AccessLog::stop() {
   if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
+  thread_.request_stop();  // wakes the writer's wait
   thread_.join();
 }
 
 std::uint64_t AccessLog::dropped() const {
-  std::lock_guard lock(mutex_);
-  return dropped_;
+  return shared_.with([](const Shared& shared) { return shared.dropped; });
 }
 
-void AccessLog::run() {
+void AccessLog::run(std::stop_token stop) {
   set_current_thread_name("access-log");
   // Lines the writer took and could not write yet; they stay here, counted
-  // in held_, until a later try gets them in.
+  // in held, until a later try gets them in.
   PendingLines batch;
   writer_.keep_days(now());  // at start, before the first second of waiting
-  std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait_for(lock, options_.write_interval,
-                   [&] { return stopping_ || write_soon_ || rounds_asked_ != rounds_done_; });
-    write_soon_ = false;
-    const bool last = stopping_;
-    const std::uint64_t round = rounds_asked_;
-    lock.unlock();
+    bool last = false;
+    std::uint64_t round = 0;
+    {
+      auto shared = shared_.wait_for(wake_, stop, options_.write_interval, [](const Shared& s) {
+        return s.write_soon || s.rounds_asked != s.rounds_done;
+      });
+      shared->write_soon = false;
+      // Adds are refused from here on, so none comes after the last take.
+      last = shared->stopping = stop.stop_requested();
+      round = shared->rounds_asked;
+    }
 
     const std::int64_t now_seconds = now();
     writer_.keep_days(now_seconds);
     if (last || writer_.may_write(now_seconds)) {
-      lock.lock();
-      if (batch.empty()) {
-        batch.swap(pending_);  // the steady state: the two buffers trade places
-      } else {
-        batch.add(pending_);
-        pending_.clear();
-      }
-      held_ = batch.size();
-      const std::uint64_t dropped = dropped_;
-      lock.unlock();
+      const std::uint64_t dropped = shared_.with([&](Shared& shared) {
+        if (batch.empty()) {
+          batch.swap(shared.pending);  // the steady state: the two buffers trade places
+        } else {
+          batch.add(shared.pending);
+          shared.pending.clear();
+        }
+        shared.held = batch.size();
+        return shared.dropped;
+      });
       writer_.write(batch, now_seconds, dropped);
     }
 
-    lock.lock();
-    held_ = batch.size();
-    rounds_done_ = round;
-    if (last) {
-      finished_ = true;
-      round_.notify_all();
-      return;
-    }
+    shared_.with([&](Shared& shared) {
+      shared.held = batch.size();
+      shared.rounds_done = round;
+      shared.finished = last;
+    });
     round_.notify_all();
+    if (last) return;
   }
 }
 

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
+#include "common/guarded.hpp"
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "main/traffic/access_log/access_log_writer.hpp"
 #include "main/traffic/access_log/pending_lines.hpp"
@@ -75,27 +76,30 @@ class AccessLog {
   std::uint64_t dropped() const;
 
  private:
-  void run();
+  void run(std::stop_token stop);
   std::int64_t now() const;
+
+  // What the serving threads and the writer share.
+  struct Shared {
+    PendingLines pending;
+    std::size_t held = 0;  // bytes the writer took and has not yet got into the files
+    std::uint64_t dropped = 0;
+    bool write_soon = false;  // pending passed the threshold
+    bool stopping = false;    // the writer's last round has begun: adds are refused
+    bool finished = false;
+    std::uint64_t rounds_asked = 0;
+    std::uint64_t rounds_done = 0;
+  };
 
   const bool enabled_;
   AccessLogOptions options_;
   AccessLogWriter writer_;  // the writer thread's alone
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;   // to the writer: write now, a flush, the stop
-  std::condition_variable round_;  // from the writer: a round is done
-  // Guarded by mutex_:
-  PendingLines pending_;
-  std::size_t held_ = 0;  // bytes the writer took and has not yet got into the files
-  std::uint64_t dropped_ = 0;
-  bool write_soon_ = false;  // pending_ passed the threshold
-  bool stopping_ = false;
-  bool finished_ = false;
-  std::uint64_t rounds_asked_ = 0;
-  std::uint64_t rounds_done_ = 0;
+  Guarded<Shared> shared_;
+  std::condition_variable_any wake_;   // to the writer: write now, a flush
+  std::condition_variable_any round_;  // from the writer: a round is done
 
-  std::thread thread_;  // started by the constructor when enabled
+  std::jthread thread_;  // started by the constructor when enabled; its stop ends the writer
 };
 
 }  // namespace qlws
