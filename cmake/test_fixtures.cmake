@@ -133,13 +133,6 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
       set_property(TEST ${area} APPEND PROPERTY RESOURCE_LOCK window_program_mutex)
     endif()
   endforeach()
-  # On a Wine prefix made for the run, test_cloud has been seen to hang in
-  # its first run (all threads waiting in the Wine server) and to pass when
-  # run again; the Windows test preset runs a test again after a timeout, and
-  # this one times out early. The cause is not found yet.
-  if(TEST cloud)
-    set_tests_properties(cloud PROPERTIES TIMEOUT 180)
-  endif()
   get_property(all_tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS all_tests)
     if(t MATCHES "^xvfb_")

@@ -81,6 +81,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void close() {
     beast::error_code ignored;
     timer_.cancel();
+    // Its operations are cancelled before the socket closes: under Wine a
+    // send that waits on a client that reads no more is not ended by closing
+    // the socket, nor always by the client's reset (a client that refused an
+    // answer too long to take, say), and destruction, which waits for every
+    // operation to end, would then wait for ever.
+    socket_.cancel(ignored);
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
   }
