@@ -37,7 +37,10 @@ struct HttpClient::Impl {
     io.run_for(time_limit);
     if (!result) {
       error_code ignored;
-      socket.close(ignored);  // cancels the operation
+      // Cancelled first: under Wine a send still waiting on its peer is
+      // ended neither by the peer's reset nor by closing the socket.
+      socket.cancel(ignored);
+      socket.close(ignored);
       io.restart();
       io.run();
       open = false;
