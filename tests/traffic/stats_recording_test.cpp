@@ -78,8 +78,8 @@ TEST(StatsRecording, SyntheticLoadGivesExactFiguresPerMinuteHourAndDay) {
 TEST(StatsRecording, DayEndsAtMidnightOfUtc8) {
   TrafficStats stats;
   // 15:59:59 and 16:00:00 UTC: the last second of one UTC+8 day, the first of the next.
-  ASSERT_EQ(day_of(kMidnight - 1), kDay - 1);
-  ASSERT_EQ(day_of(kMidnight), kDay);
+  ASSERT_EQ(utc8_day(kMidnight - 1), kDay - 1);
+  ASSERT_EQ(utc8_day(kMidnight), kDay);
   stats.record(kList, request(kMidnight - 1, client(7)));
   stats.record(kList, request(kMidnight - 1, client(8)));
   stats.record(kList, request(kMidnight, client(7)));  // a client of yesterday is new today

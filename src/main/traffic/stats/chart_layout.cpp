@@ -12,8 +12,6 @@ namespace qlws {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 CivilTime utc8_of(std::int64_t unix_seconds) {
   return to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(std::max<std::int64_t>(unix_seconds, 0))));
 }

@@ -19,7 +19,7 @@ std::vector<std::uint64_t> daily_requests(const StatsReport& report, std::size_t
 std::vector<ReportFigure> report_figures(const StatsReport& report) {
   const StatsSummary s = summarize(report);
   std::string total = grouped_count_text(report.total_requests);
-  if (report.counting_since != 0) total += "（自 " + day_text(day_of(report.counting_since)) + " 起）";
+  if (report.counting_since != 0) total += "（自 " + utc8_date_text(utc8_day(report.counting_since)) + " 起）";
   std::vector<ReportFigure> figures = {
       {"今日请求", grouped_count_text(s.today_requests)},
       {"今日访客", (s.today_clients_estimated ? "约" : "") + grouped_count_text(s.today_clients)},

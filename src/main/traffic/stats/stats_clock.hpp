@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/time/utc8.hpp"
+
 namespace qlws {
 
-inline constexpr std::int64_t kUtc8OffsetSeconds = 8 * 3600;
 // Times outside 1970..9999 are a broken clock: they are counted at the
 // nearest end, so that no period number can overflow.
 inline constexpr std::int64_t kLatestStatsTime = 253'402'300'799;  // 9999-12-31 23:59:59 UTC
@@ -18,15 +19,10 @@ inline std::int64_t clamped_stats_time(std::int64_t unix_seconds) {
   return std::clamp<std::int64_t>(unix_seconds, 0, kLatestStatsTime);
 }
 
-// For a time already clamped (not negative).
+// For a time already clamped (not negative). Days are utc8_day's
+// (common/time/utc8.hpp).
 inline std::int64_t minute_of(std::int64_t unix_seconds) { return unix_seconds / 60; }
 inline std::int64_t hour_of(std::int64_t unix_seconds) { return unix_seconds / 3600; }
-inline std::int64_t day_of(std::int64_t unix_seconds) {
-  return (unix_seconds + kUtc8OffsetSeconds) / 86400;
-}
-
-// The Unix time at which a UTC+8 day or an hour begins.
-inline std::int64_t day_start(std::int64_t day) { return day * 86400 - kUtc8OffsetSeconds; }
 inline std::int64_t hour_start(std::int64_t hour) { return hour * 3600; }
 
 }  // namespace qlws

@@ -73,7 +73,7 @@ Status read_minutes(const Json& j, SubjectFigures& f, const std::string& where) 
 
 Status read_day_row(const Json& row, std::int64_t& last_day, SubjectFigures& f, const std::string& where) {
   if (!row.is_array() || row.size() != 6) return bad(where);
-  auto day = time_value(&row[0], day_of(kLatestStatsTime), where);
+  auto day = time_value(&row[0], utc8_day(kLatestStatsTime), where);
   if (!day || *day <= last_day) return bad(where);
   DaySlot slot;
   auto requests = unsigned_value(&row[1], std::numeric_limits<std::uint64_t>::max(), where);
@@ -133,7 +133,7 @@ Result<std::vector<std::uint64_t>> exact_hashes(std::string_view hex) {
 // The set of the newest day; the figures of that day's row are the set's.
 Status read_clients(const Json& j, SubjectFigures& f, const std::string& where) {
   if (!j.is_object()) return bad(where);
-  auto day = time_value(member(j, "day"), day_of(kLatestStatsTime), where + ".day");
+  auto day = time_value(member(j, "day"), utc8_day(kLatestStatsTime), where + ".day");
   if (!day || *day != f.days.newest()) return bad(where + ".day");
   const Json* exact = member(j, "exact");
   const Json* sketch = member(j, "sketch");

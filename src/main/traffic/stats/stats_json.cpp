@@ -35,8 +35,8 @@ Json per_hour_json(const StatsReport& r) {
 Json per_day_json(const StatsReport& r) {
   Json days = Json::array();
   for (const DayFigures& d : r.per_day) {
-    days.push_back({{"date", day_text(d.day)},
-                    {"day_start", day_start(d.day)},
+    days.push_back({{"date", utc8_date_text(d.day)},
+                    {"day_start", utc8_day_start(d.day)},
                     {"requests", d.requests},
                     {"bytes", d.bytes},
                     {"clients", d.clients},

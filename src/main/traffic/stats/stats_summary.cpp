@@ -1,7 +1,6 @@
 #include "main/traffic/stats/stats_summary.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 
 #include "common/time/utc8.hpp"
@@ -27,13 +26,6 @@ StatsSummary summarize(const StatsReport& report) {
     s.requests_last_30_days += it->requests;
   }
   return s;
-}
-
-std::string day_text(std::int64_t day) {
-  const CivilTime t = to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(std::max<std::int64_t>(day_start(day), 0))));
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(t.year), t.month, t.day);
-  return text;
 }
 
 unsigned utc8_clock_hour(std::int64_t unix_seconds) {

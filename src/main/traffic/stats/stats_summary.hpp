@@ -24,8 +24,6 @@ struct StatsSummary {
 
 StatsSummary summarize(const StatsReport& report);
 
-// "2024-05-01": a UTC+8 day by its number (stats_clock.hpp).
-std::string day_text(std::int64_t day);
 // The hour of the UTC+8 clock (0..23) at a Unix time.
 unsigned utc8_clock_hour(std::int64_t unix_seconds);
 

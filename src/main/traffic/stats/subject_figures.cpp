@@ -43,7 +43,7 @@ void SubjectFigures::record(std::int64_t unix_seconds, std::uint64_t bytes,
   add_saturating(total_requests, 1);
   add_saturating(total_bytes, bytes);
   if (std::uint32_t* minute = minutes.slot(minute_of(t))) add_saturating(*minute, 1);
-  const std::int64_t day = day_of(t);
+  const std::int64_t day = utc8_day(t);
   DaySlot* slot = day_slot(day);
   if (!slot) return;  // a day too old to keep
   add_saturating(slot->requests, 1);
@@ -62,15 +62,15 @@ void SubjectFigures::note_connections(std::int64_t unix_seconds, std::uint32_t o
   if (open == 0) return;
   const std::int64_t t = clamped_stats_time(unix_seconds);
   if (std::uint32_t* hour = peak_hours.slot(hour_of(t))) *hour = std::max(*hour, open);
-  if (DaySlot* slot = day_slot(day_of(t))) slot->peak_connections = std::max(slot->peak_connections, open);
+  if (DaySlot* slot = day_slot(utc8_day(t))) slot->peak_connections = std::max(slot->peak_connections, open);
 }
 
 void SubjectFigures::age_to(std::int64_t unix_seconds) {
   const std::int64_t t = clamped_stats_time(unix_seconds);
-  close_clients_before(day_of(t));
+  close_clients_before(utc8_day(t));
   minutes.age_to(minute_of(t));
   peak_hours.age_to(hour_of(t));
-  days.age_to(day_of(t));
+  days.age_to(utc8_day(t));
 }
 
 DayFigures SubjectFigures::day_figures(std::int64_t day) const {
@@ -102,7 +102,7 @@ void SubjectFigures::fill(StatsReport& report, std::int64_t now_unix_seconds) co
   for (std::size_t i = 0; i < kStatsHours; ++i) {
     report.peak_connections_per_hour[i] = peak_hours.at(first_hour + static_cast<std::int64_t>(i));
   }
-  const std::int64_t first_day = day_of(now) - static_cast<std::int64_t>(kStatsDays) + 1;
+  const std::int64_t first_day = utc8_day(now) - static_cast<std::int64_t>(kStatsDays) + 1;
   report.per_day.clear();
   report.per_day.reserve(kStatsDays);
   for (std::size_t i = 0; i < kStatsDays; ++i) report.per_day.push_back(day_figures(first_day + static_cast<std::int64_t>(i)));
