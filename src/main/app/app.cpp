@@ -129,7 +129,7 @@ Status App::save_settings() {
     log_.append(LogLevel::Warning, line);
     return fail(std::move(line));
   }
-  log_visit_line(visits_.saved());  // the working copy holds the counts too
+  tell(visits_.saved());  // the working copy holds the counts too
   return {};
 }
 
@@ -141,15 +141,15 @@ void App::save_unsaved_visit_counts() {
   if (!visits_.unsaved()) return;
   visits_.saving();
   const Status saved = save_config(state_.config, state_.paths.program_dir);
-  log_visit_line(saved ? visits_.saved() : visits_.save_failed(saved.error(), state_.exiting));
+  tell(saved ? visits_.saved() : visits_.save_failed(saved.error(), state_.exiting));
 }
 
-void App::log_visit_line(const std::optional<VisitLedger::Line>& line) {
+void App::tell(const std::optional<ToldLine>& line) {
   if (line) log_.append(line->level, line->text);
 }
 
 void App::save_traffic() {
-  if (const auto line = traffic_->save(options_.steady_now())) log_.append(line->level, line->text);
+  tell(traffic_->save(options_.steady_now()));
 }
 
 void App::write_config_warning() {

@@ -368,7 +368,8 @@ class App {
   // tells is the ledger's.
   void save_visit_counts_if_due();
   void save_unsaved_visit_counts();
-  void log_visit_line(const std::optional<VisitLedger::Line>& line);
+  // Writes what a part said is to be told, if anything.
+  void tell(const std::optional<ToldLine>& line);
   // The traffic statistics go to their file as often as the visit counts
   // may, and at once where those must.
   void save_traffic();

@@ -10,16 +10,13 @@
 #include "list_files/list_file_ops.hpp"
 #include "list_files/list_names.hpp"
 #include "main/app/app.hpp"
+#include "main/app/commands/missing_rows.hpp"
 #include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 
 namespace qlws {
 
 namespace {
-
-Outcome no_local_row(const std::string& rel_name) {
-  return Outcome::failed("列表视图中没有“" + rel_name + "”");
-}
 
 // A failure the log has told.
 Outcome logged_failure(ActivityLog& log, std::string line) {

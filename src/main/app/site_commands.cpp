@@ -6,6 +6,7 @@
 #include "common/paths.hpp"
 #include "common/text/whitespace.hpp"
 #include "main/app/app.hpp"
+#include "main/app/commands/missing_rows.hpp"
 #include "main/app/copy_report.hpp"
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
@@ -14,8 +15,6 @@
 namespace qlws {
 
 namespace {
-
-Outcome no_site_row(const std::string& name) { return Outcome::failed("站点视图中没有「" + name + "」"); }
 
 std::string site_text(const std::string& name) { return "站点「" + name + "」"; }
 

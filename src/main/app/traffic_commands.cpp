@@ -2,8 +2,9 @@
 // list file, a site or the list service, and kept in step on the tick.
 #include "common/paths.hpp"
 #include "list_files/list_names.hpp"
-#include "main/traffic/access_log/access_log_files.hpp"
 #include "main/app/app.hpp"
+#include "main/app/commands/missing_rows.hpp"
+#include "main/traffic/access_log/access_log_files.hpp"
 
 namespace qlws {
 
@@ -15,7 +16,7 @@ std::string App::access_log_line() const {
 }
 
 Outcome App::show_list_file_stats(std::string rel_name) {
-  if (!list_view_.find_local(rel_name)) return Outcome::failed("列表视图中没有“" + rel_name + "”");
+  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
   const auto key = list_visit_key(rel_name);
   // A name the list service cannot serve is never requested.
   if (!key) return Outcome::failed("列表服务无法提供 " + rel_name + "（文件名不合法），没有访问统计");
@@ -23,7 +24,7 @@ Outcome App::show_list_file_stats(std::string rel_name) {
 }
 
 Outcome App::show_site_stats(std::string name) {
-  if (!site_view_.find(name)) return Outcome::failed("站点视图中没有「" + name + "」");
+  if (!site_view_.find(name)) return no_site_row(name);
   return show_stats(StatsSubject::of_service(ServiceId::site_named(std::move(name))));
 }
 

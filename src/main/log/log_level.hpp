@@ -1,6 +1,8 @@
-// Levels of activity-log lines. 0–2 are rendered alike (colour by keywords);
-// 3 is a warning: prefixed "[警告] " and always red.
+// Levels of activity-log lines, and a line with its level. 0–2 are rendered
+// alike (colour by keywords); 3 is a warning: prefixed "[警告] " and always red.
 #pragma once
+
+#include <string>
 
 namespace qlws {
 
@@ -15,5 +17,11 @@ enum class LogLevel : int {
 // state, or a serving thread about the traffic it answered (a request line,
 // an HTTP error).
 enum class LogSource { Program, Traffic };
+
+// A line that a part of the App says is to be told, with its level.
+struct ToldLine {
+  LogLevel level;
+  std::string text;
+};
 
 }  // namespace qlws

@@ -27,8 +27,6 @@ TrafficRecords::TrafficRecords(Options options)
   load_warning_ = file_.load(stats_, now());
 }
 
-TrafficRecords::~TrafficRecords() { access_log_.stop(); }
-
 std::int64_t TrafficRecords::now() const {
   return options_.clock ? options_.clock() : static_cast<std::int64_t>(unix_now_seconds());
 }
@@ -42,7 +40,7 @@ bool TrafficRecords::save_due(std::chrono::steady_clock::time_point now, std::ch
   return !saved_at_ || now - *saved_at_ >= interval;
 }
 
-std::optional<TrafficLine> TrafficRecords::save(std::chrono::steady_clock::time_point now) {
+std::optional<ToldLine> TrafficRecords::save(std::chrono::steady_clock::time_point now) {
   const std::uint64_t requests = requests_.load(std::memory_order_relaxed);
   if (requests == saved_requests_) return std::nullopt;
   saved_requests_ = requests;
@@ -50,10 +48,10 @@ std::optional<TrafficLine> TrafficRecords::save(std::chrono::steady_clock::time_
   const Status saved = file_.save(stats_, this->now());
   if (saved) {
     if (!std::exchange(save_failing_, false)) return std::nullopt;
-    return TrafficLine{LogLevel::Info, "访问统计已重新保存成功"};
+    return ToldLine{LogLevel::Info, "访问统计已重新保存成功"};
   }
   if (std::exchange(save_failing_, true)) return std::nullopt;
-  return TrafficLine{LogLevel::Warning, saved.error()};
+  return ToldLine{LogLevel::Warning, saved.error()};
 }
 
 }  // namespace qlws

@@ -28,11 +28,6 @@
 
 namespace qlws {
 
-struct TrafficLine {
-  LogLevel level;
-  std::string text;
-};
-
 class TrafficRecords {
  public:
   struct Options {
@@ -44,18 +39,14 @@ class TrafficRecords {
     std::function<std::int64_t()> clock;
   };
 
-  // Reads 访问统计.json; what went wrong with it is warning() until taken.
+  // Reads 访问统计.json; what went wrong with it is take_warning()'s. Its
+  // end stops the access log's thread after that wrote what it holds: the
+  // serving threads must have stopped before.
   explicit TrafficRecords(Options options);
-  // Stops the access log's thread after it wrote what it holds. The serving
-  // threads must have stopped before.
-  ~TrafficRecords();
   TrafficRecords(const TrafficRecords&) = delete;
   TrafficRecords& operator=(const TrafficRecords&) = delete;
 
   std::optional<std::string> take_warning() { return std::exchange(load_warning_, std::nullopt); }
-
-  TrafficStats& stats() { return stats_; }
-  AccessLog& access_log() { return access_log_; }
 
   std::vector<StatsSubject> subjects() const { return stats_.subjects(); }
   StatsReport report(const StatsSubject& subject) const { return stats_.report(subject, now()); }
@@ -74,7 +65,7 @@ class TrafficRecords {
   // Writes the statistics to their file when anything was counted since the
   // last save; the line to log when that fails for the first time in a run
   // of failures, or works again after one.
-  std::optional<TrafficLine> save(std::chrono::steady_clock::time_point now);
+  std::optional<ToldLine> save(std::chrono::steady_clock::time_point now);
 
  private:
   std::int64_t now() const;

@@ -19,23 +19,23 @@ bool VisitLedger::save_due() const {
   return !saved_at_ || now_() - *saved_at_ >= interval_;
 }
 
-std::optional<VisitLedger::Line> VisitLedger::saved() {
+std::optional<ToldLine> VisitLedger::saved() {
   unsaved_ = 0;
   if (!failing_) return std::nullopt;
   failing_ = false;
-  return Line{LogLevel::Info, "访问计数已重新保存成功"};
+  return ToldLine{LogLevel::Info, "访问计数已重新保存成功"};
 }
 
-std::optional<VisitLedger::Line> VisitLedger::save_failed(const std::string& error, bool exiting) {
+std::optional<ToldLine> VisitLedger::save_failed(const std::string& error, bool exiting) {
   const std::string visits = std::to_string(unsaved_) + " 次访问的计数";
   if (exiting) {
     if (loss_) return std::nullopt;
     loss_ = "保存访问计数失败：" + error + "（" + visits + "未能保存，退出后将丢失）";
-    return Line{LogLevel::Warning, *loss_};
+    return ToldLine{LogLevel::Warning, *loss_};
   }
   if (failing_) return std::nullopt;
   failing_ = true;
-  return Line{LogLevel::Warning, "保存访问计数失败：" + error + "（" + visits + "暂存在内存中，稍后重试）"};
+  return ToldLine{LogLevel::Warning, "保存访问计数失败：" + error + "（" + visits + "暂存在内存中，稍后重试）"};
 }
 
 }  // namespace qlws

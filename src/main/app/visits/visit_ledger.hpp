@@ -42,17 +42,13 @@ class VisitLedger {
   // A save of the counts is made now: the interval starts again.
   void saving() { saved_at_ = now_(); }
 
-  struct Line {
-    LogLevel level;
-    std::string text;
-  };
   // The working copy, counts and all, is in config.json now; a line when that
   // ends a run of failures.
-  std::optional<Line> saved();
+  std::optional<ToldLine> saved();
   // A save of the counts failed with `error`. They stay here for the next
   // one; the operator is told once for a run of failures (a busy server would
   // say it on every save), and once more at the exit, when they are lost.
-  std::optional<Line> save_failed(const std::string& error, bool exiting);
+  std::optional<ToldLine> save_failed(const std::string& error, bool exiting);
   // What the exit lost, once told.
   const std::optional<std::string>& loss() const { return loss_; }
 
