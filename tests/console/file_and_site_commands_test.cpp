@@ -114,5 +114,28 @@ TEST_F(ConsoleFileCommands, SiteCommands) {
   EXPECT_FALSE(std::filesystem::exists(paths_.web_dir / "demo"));
 }
 
+// "stats" names what it shows as the other commands do (a list file as
+// "lists" shows it, a backslash too, else a site), refuses a name of
+// neither, and prints JSON on request.
+TEST_F(ConsoleFileCommands, StatsNamesAFileOrASiteAndPrintsJsonOnRequest) {
+  write_file(list_file("南区/b.txt"), "B");
+  EXPECT_TRUE(says(run("site-new demo"), "已创建站点「demo」"));
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"stats", "列表服务"},
+      {"stats 南区/b.txt", "列表文件 南区/b.txt"},
+      {"stats 南区\\b.txt", "列表文件 南区/b.txt"},
+      {"stats demo", "站点 demo"},
+      {"stats nowhere", "没有名为“nowhere”的列表文件或站点"},
+      {"stats a.txt demo", "用法：stats [文件或站点] [--json]"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(says(run(c.line), c.shown)) << c.line << "\n" << out_.str();
+  EXPECT_EQ(commands_->run("stats nowhere"), CommandOutcome::Failed);
+  const std::string json = run("stats a.txt --json");
+  EXPECT_TRUE(json.starts_with("{\"kind\":\"list_file\",\"name\":\"a.txt\"")) << json;
+}
+
 }  // namespace
 }  // namespace qlws

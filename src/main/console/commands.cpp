@@ -38,6 +38,10 @@ ConsoleRun console_run(const CommandSpec& command, const std::vector<OwnForm>& f
 
 }  // namespace
 
+bool take_option(std::vector<std::string>& args, std::string_view option) {
+  return std::erase(args, option) > 0;
+}
+
 CommandLine command_from_words(const std::vector<std::string>& words) {
   CommandLine command;
   for (const std::string& word : words) {

@@ -28,6 +28,8 @@ struct CommandLine {
 };
 
 CommandLine command_from_words(const std::vector<std::string>& words);
+// Takes every `option` ("--editor", "--json") out of `args`; true when there was one.
+bool take_option(std::vector<std::string>& args, std::string_view option);
 // A typed line split into words; double quotes keep blanks inside a word.
 CommandLine parse_command_line(std::string_view line);
 

@@ -2,8 +2,6 @@
 // form of "edit", which can open the operator's editor. A file is named by
 // its relative name as the "lists" table shows it (sub/a.txt for a file in a
 // sub-directory).
-#include <algorithm>
-
 #include "common/paths.hpp"
 #include "list_files/list_names.hpp"
 #include "settings/app_config.hpp"
@@ -54,9 +52,7 @@ Outcome import_paths(ConsoleContext& c, const CommandLine& command) {
 
 Outcome edit_file(ConsoleContext& c, const CommandLine& command) {
   std::vector<std::string> args = command.args;
-  const auto option = std::ranges::find(args, kEditorOption);
-  const bool run_editor = option != args.end();
-  if (run_editor) args.erase(option);
+  const bool run_editor = take_option(args, kEditorOption);
   if (args.size() != 1) return refuse(c, "用法：edit <文件> [--editor]");
   auto target = find_target(c, CommandTarget::LocalList, args[0]);
   if (!target) return refuse(c, target.error());

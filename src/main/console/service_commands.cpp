@@ -1,8 +1,6 @@
 // The console's own commands for the services and the two views, and its
 // form of "start".
-#include <algorithm>
-
-#include "common/names/forward_slashes.hpp"
+#include "list_files/list_names.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/table_text.hpp"
 #include "main/traffic/stats/stats_json.hpp"
@@ -67,29 +65,23 @@ void print_text(ConsoleContext& c, std::string_view text) {
   c.ui.print(text);
 }
 
-// What a word of "stats" names: a list file (by its name as "lists" shows
-// it, a backslash read as a slash), else a site; nothing for neither.
+// What a word of "stats" names, as the other commands find it: a list file
+// (by its name as "lists" shows it), else a site; nothing for neither.
 std::optional<StatsSubject> stats_subject_named(ConsoleContext& c, const std::string& word) {
-  const std::string wanted = with_forward_slashes(word);
-  for (const StatsSubject& subject : c.app.traffic_subjects()) {
-    if (subject.is_file() && subject.file == wanted) return subject;
+  if (const auto file = find_target(c, CommandTarget::LocalList, word)) {
+    const auto key = list_visit_key(std::get<LocalListRow>(std::get<ListRow>(*file)).rel_name);
+    if (key) return StatsSubject::of_list_file(*key);
   }
-  c.app.refresh_list_view();
-  for (const ListRowFacts& facts : c.app.list_view().facts()) {
-    const auto* local = std::get_if<LocalListRow>(&facts.row);
-    if (local && with_forward_slashes(local->rel_name) == wanted) return StatsSubject::of_list_file(VisitKey(wanted));
+  if (const auto site = find_target(c, CommandTarget::Site, word)) {
+    return StatsSubject::of_service(ServiceId::site_named(std::get<std::string>(*site)));
   }
-  c.app.refresh_site_view();
-  if (c.app.site_view().find(word)) return StatsSubject::of_service(ServiceId::site_named(word));
   return std::nullopt;
 }
 
 // "stats": every subject as a table, or one in full; --json for scripts.
 Outcome stats(ConsoleContext& c, const CommandLine& command) {
   std::vector<std::string> args = command.args;
-  const auto json = std::ranges::find(args, kJsonOption);
-  const bool as_json = json != args.end();
-  if (as_json) args.erase(json);
+  const bool as_json = take_option(args, kJsonOption);
   if (args.size() > 1) return refuse(c, "用法：stats [文件或站点] [--json]");
   if (args.empty()) {
     std::vector<StatsReport> reports;
