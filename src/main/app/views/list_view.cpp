@@ -69,8 +69,11 @@ std::span<const ListViewColumn> list_columns() { return kColumns; }
 
 void ListViewModel::rebuild(const std::vector<ListEntry>& catalogue, const CloudRecords* cloud,
                             const VisitCounts& counts) {
-  rows_.clear();
-  for (const ListEntry& entry : catalogue) rows_.push_back(local_facts(entry, cloud, counts));
+  clear();
+  for (const ListEntry& entry : catalogue) {
+    if (const auto key = list_visit_key(entry.rel_name)) counted_.try_emplace(key->text(), rows_.size());
+    rows_.push_back(local_facts(entry, cloud, counts));
+  }
   if (!cloud) return;
   // A cloud list shows on its own row unless a local file stands for it: by
   // the map's entry, or by its name.
@@ -100,10 +103,9 @@ std::optional<std::size_t> ListViewModel::find_local(std::string_view rel_name) 
 }
 
 std::optional<std::size_t> ListViewModel::find_counted(const VisitKey& key) const {
-  return rows_.find_if([&](const ListRowFacts& facts) {
-    const auto* local = std::get_if<LocalListRow>(&facts.row);
-    return local && list_visit_key(local->rel_name) == key;
-  });
+  const auto it = counted_.find(key.text());
+  if (it == counted_.end()) return std::nullopt;
+  return it->second;
 }
 
 void ListViewModel::set_visits(std::size_t row, std::uint64_t count) {

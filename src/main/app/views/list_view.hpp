@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -54,7 +55,10 @@ class ListViewModel {
   // The rows of the catalogue with their counts, and with `cloud` (null when
   // logged out) their cloud state and the cloud-only lists.
   void rebuild(const std::vector<ListEntry>& catalogue, const CloudRecords* cloud, const VisitCounts& counts);
-  void clear() { rows_.clear(); }
+  void clear() {
+    rows_.clear();
+    counted_.clear();
+  }
 
   std::size_t size() const { return rows_.size(); }
   std::optional<ListRow> row_at(std::size_t index) const;
@@ -72,6 +76,9 @@ class ListViewModel {
 
  private:
   ViewRows<ListRowFacts, ListColumn> rows_{list_columns()};
+  // The row of each visit key: a busy server brings thousands of visits a
+  // tick, each looked up here.
+  std::unordered_map<std::string, std::size_t> counted_;
 };
 
 }  // namespace qlws
