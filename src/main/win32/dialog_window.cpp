@@ -2,6 +2,7 @@
 
 #include "main/win32/fonts.hpp"
 #include "main/win32/wide.hpp"
+#include "main/win32/window_helpers.hpp"
 
 namespace qlws::win {
 
@@ -10,26 +11,12 @@ namespace {
 constexpr const wchar_t* kClassName = L"QuorloDialogWindow";
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 
-bool register_class() {
-  static const bool registered = [] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DialogWindow::procedure_address();
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = kClassName;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
-}
-
 }  // namespace
 
-WNDPROC DialogWindow::procedure_address() { return &DialogWindow::procedure; }
-
 HWND DialogWindow::create(HWND owner, std::string_view title, int client_width, int client_height) {
-  if (!register_class()) return nullptr;
+  if (!register_window_class(kClassName, &DialogWindow::procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) {
+    return nullptr;
+  }
   RECT outer{0, 0, client_width, client_height};
   AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
   window_ = CreateWindowExW(0, kClassName, wide(title).c_str(), kStyle, 300, 300, outer.right - outer.left,

@@ -24,7 +24,6 @@ class DialogWindow {
                    std::string_view text, int id);
 
   HWND window() const { return window_; }
-  static WNDPROC procedure_address();
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;

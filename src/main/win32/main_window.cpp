@@ -11,7 +11,6 @@
 #include "main/win32/modal.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"
-#include "platform/os_error.hpp"
 
 namespace qlws::win {
 
@@ -22,10 +21,6 @@ constexpr UINT_PTR kLogPanelSubclass = 2;
 // Not in every SDK's headers: the message a drag between processes of
 // different integrity levels carries.
 constexpr UINT kCopyGlobalData = 0x0049;
-
-Status last_error(std::string_view what) {
-  return fail(std::string(what) + "：" + os_error_text(static_cast<int>(GetLastError())));
-}
 
 // The port box is a multi-line box (for its centred text) that must still
 // act as one line. A multi-line box asks the dialog manager for every key
@@ -84,17 +79,7 @@ UINT show_window_message() {
 MainWindow::~MainWindow() { destroy(); }
 
 Status MainWindow::register_class() {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &MainWindow::procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
-  window_class.lpszClassName = kMainWindowClass;
-  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return last_error("无法注册窗口类");
-  }
-  return {};
+  return register_window_class(kMainWindowClass, &MainWindow::procedure, reinterpret_cast<HBRUSH>(COLOR_MENU + 1));
 }
 
 Status MainWindow::create_frame(std::string_view title) {

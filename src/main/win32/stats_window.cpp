@@ -8,7 +8,6 @@
 #include "main/win32/stats_chart_paint.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_helpers.hpp"
-#include "platform/os_error.hpp"
 
 namespace qlws::win {
 
@@ -32,24 +31,6 @@ constexpr ChartRect kHourPlot{68, 170, 620, 292};
 constexpr RECT kDayCaption{kMargin, 324, kStatsClientWidth - kMargin, 344};
 constexpr ChartRect kDayPlot{68, 356, 620, 478};
 constexpr std::size_t kDayLabelEvery = 5;
-
-Status last_error(std::string_view what) {
-  return fail(std::string(what) + "：" + os_error_text(static_cast<int>(GetLastError())));
-}
-
-bool register_class(WNDPROC procedure) {
-  static const bool registered = [procedure] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // No background brush: the paint fills every pixel from its bitmap.
-    window_class.lpszClassName = kStatsWindowClass;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
-}
 
 HWND add_label(HWND window, int id, const RECT& at, std::string_view text, HFONT font) {
   HWND label = CreateWindowExW(0, L"STATIC", wide(text).c_str(), kLabel, at.left, at.top, at.right - at.left,
@@ -94,7 +75,10 @@ Status StatsWindow::show(HWND owner, const StatsReport& report) {
 }
 
 Status StatsWindow::create(HWND owner) {
-  if (!register_class(&StatsWindow::procedure)) return last_error("无法注册统计窗口类");
+  // No background brush: the paint fills every pixel from its bitmap.
+  if (auto registered = register_window_class(kStatsWindowClass, &StatsWindow::procedure, nullptr); !registered) {
+    return registered;
+  }
   RECT outer{0, 0, kStatsClientWidth, kStatsClientHeight};
   AdjustWindowRectEx(&outer, kStatsWindowStyle, FALSE, 0);
   HWND window = CreateWindowExW(0, kStatsWindowClass, L"访问统计", kStatsWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -9,8 +9,27 @@
 #include <vector>
 
 #include "main/win32/wide.hpp"
+#include "platform/os_error.hpp"
 
 namespace qlws::win {
+
+Status last_error(std::string_view what) {
+  return fail(std::string(what) + "：" + os_error_text(static_cast<int>(GetLastError())));
+}
+
+Status register_window_class(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = background;
+  window_class.lpszClassName = name;
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return last_error("无法注册窗口类");
+  }
+  return {};
+}
 
 std::string window_text(HWND window) {
   const int length = GetWindowTextLengthW(window);

@@ -7,7 +7,17 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/result.hpp"
+
 namespace qlws::win {
+
+// The failure of the Win32 call just made: "{what}：{system text} (os error N)".
+Status last_error(std::string_view what);
+
+// Registers a window class of this module with the arrow cursor and
+// `background` (null: the window paints every pixel itself); one that is
+// registered already counts as done. The error is the system's.
+[[nodiscard]] Status register_window_class(const wchar_t* name, WNDPROC procedure, HBRUSH background);
 
 // Restores `window`, makes it the foreground window (attaching to the
 // foreground thread's input when that is another thread) and raises it to the
