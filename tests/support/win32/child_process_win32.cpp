@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/win32/program_processes.hpp"
 
 namespace qlws::test {
 namespace {
@@ -131,10 +132,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
   const std::wstring dir = program.parent_path().native();
   PROCESS_INFORMATION info{};
   std::wstring environment = environment_block(options.environment);
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup,
-                      &info)) {
-    throw std::runtime_error("CreateProcessW");
+  if (!create_process(program.c_str(), command, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), dir.c_str(), startup, info)) {
+    throw std::runtime_error("CreateProcessW failed, error " + std::to_string(GetLastError()));
   }
   CloseHandle(in_read);
   CloseHandle(out_write);

@@ -10,6 +10,7 @@
 
 #include "common/text/utf8.hpp"
 #include "platform/os_error.hpp"
+#include "support/win32/program_processes.hpp"
 
 namespace qlws::test {
 
@@ -94,7 +95,7 @@ std::string run_host_program(const wchar_t* program, std::wstring command, bool 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!create_process(program, command, FALSE, 0, nullptr, nullptr, startup, process)) {
     return "starting a host program failed: " + last_error_text();
   }
   CloseHandle(process.hThread);

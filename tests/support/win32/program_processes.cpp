@@ -16,13 +16,22 @@ std::wstring lower(std::wstring text) {
 
 }  // namespace
 
+BOOL create_process(const wchar_t* program, std::wstring& command, BOOL inherit, DWORD flags, void* environment,
+                    const wchar_t* dir, STARTUPINFOW& startup, PROCESS_INFORMATION& info) {
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program, command.data(), nullptr, nullptr, inherit, flags, environment, dir, &startup, &info)) {
+      return TRUE;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return FALSE;
+  }
+}
+
 HANDLE start_program(const std::filesystem::path& exe) {
   std::wstring command = L"\"" + exe.native() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      exe.parent_path().c_str(), &startup, &process)) {
+  if (!create_process(exe.c_str(), command, FALSE, 0, nullptr, exe.parent_path().c_str(), startup, process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);

@@ -36,8 +36,7 @@ class CrashHandler : public ::testing::Test {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir_.path().c_str(), &startup, &process)) {
+    if (!create_process(exe_.c_str(), line, FALSE, 0, nullptr, dir_.path().c_str(), startup, process)) {
       return {std::nullopt, 0};
     }
     CloseHandle(process.hThread);
