@@ -9,6 +9,7 @@
 #include "platform/autostart.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
+#include "platform/win32/create_process.hpp"
 
 namespace qlws::win {
 
@@ -48,8 +49,8 @@ Result<HANDLE> start_watchdog(const std::filesystem::path& exe, const std::vecto
     startup.lpAttributeList = attributes;
     std::wstring line = command_line(exe, args);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                       exe.parent_path().c_str(), &startup.StartupInfo, &process)) {
+    if (create_process(exe.c_str(), line, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, exe.parent_path().c_str(),
+                       startup.StartupInfo, process)) {
       CloseHandle(process.hThread);
       result = process.hProcess;
     } else {

@@ -13,6 +13,7 @@
 #include "main/win32/main_window.hpp"
 #include "platform/directory.hpp"
 #include "platform/process.hpp"
+#include "platform/win32/create_process.hpp"
 
 namespace qlws::win {
 
@@ -133,8 +134,7 @@ bool start_program(const std::filesystem::path& exe) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, exe.parent_path().c_str(),
-                      &startup, &process)) {
+  if (!create_process(exe.c_str(), line, FALSE, 0, nullptr, exe.parent_path().c_str(), startup, process)) {
     return false;
   }
   CloseHandle(process.hThread);

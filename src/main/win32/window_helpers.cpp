@@ -10,6 +10,7 @@
 
 #include "main/win32/wide.hpp"
 #include "platform/os_error.hpp"
+#include "platform/win32/create_process.hpp"
 
 namespace qlws::win {
 
@@ -168,8 +169,7 @@ void start_detached(const std::wstring& program, const std::filesystem::path& ar
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  if (create_process(program.c_str(), command, FALSE, 0, nullptr, nullptr, startup, process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }

@@ -14,6 +14,7 @@
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "platform/win32/code_signature.hpp"
+#include "platform/win32/create_process.hpp"
 #include "platform/win32/file_version.hpp"
 
 namespace qlws {
@@ -164,8 +165,7 @@ class Win32UpdatePlatform final : public UpdatePlatform {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        path.parent_path().c_str(), &startup, &process)) {
+    if (!create_process(path.c_str(), command, FALSE, 0, nullptr, path.parent_path().c_str(), startup, process)) {
       return fail(last_error_text());
     }
     CloseHandle(process.hThread);

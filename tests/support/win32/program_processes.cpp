@@ -16,16 +16,6 @@ std::wstring lower(std::wstring text) {
 
 }  // namespace
 
-BOOL create_process(const wchar_t* program, std::wstring& command, BOOL inherit, DWORD flags, void* environment,
-                    const wchar_t* dir, STARTUPINFOW& startup, PROCESS_INFORMATION& info) {
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessW(program, command.data(), nullptr, nullptr, inherit, flags, environment, dir, &startup, &info)) {
-      return TRUE;
-    }
-    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return FALSE;
-  }
-}
-
 HANDLE start_program(const std::filesystem::path& exe) {
   std::wstring command = L"\"" + exe.native() + L"\"";
   STARTUPINFOW startup{};

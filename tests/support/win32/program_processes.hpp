@@ -9,20 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "platform/win32/create_process.hpp"
 
 namespace qlws::test {
 
 using Process = std::unique_ptr<void, decltype(&CloseHandle)>;
-
-// CreateProcessW, tried up to three times when the start fails inside Wine
-// itself: under Wine about one start in two thousand fails with
-// ERROR_INTERNAL_ERROR whatever the program (seen with a program that only
-// returns). Any other failure is returned at once, its error left for
-// GetLastError.
-BOOL create_process(const wchar_t* program, std::wstring& command, BOOL inherit, DWORD flags, void* environment,
-                    const wchar_t* dir, STARTUPINFOW& startup, PROCESS_INFORMATION& info);
 
 // Starts `exe` in its directory with no pipes; null when it could not start.
 HANDLE start_program(const std::filesystem::path& exe);
