@@ -16,7 +16,6 @@ namespace qlws {
 Result<std::filesystem::path> executable_path();
 
 bool stdin_is_terminal();
-bool stdout_is_terminal();
 
 // Turns echo of typed characters on the terminal off (for a password) and
 // back on. No effect without a terminal.

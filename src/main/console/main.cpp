@@ -22,6 +22,7 @@
 #include "main/console/service_command.hpp"
 #include "main/console/systemd_manager.hpp"
 #include "main/console/this_build.hpp"
+#include "platform/console_text.hpp"
 #include "platform/descriptor_limit.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/os_error.hpp"
@@ -95,7 +96,7 @@ int serve(const ServeSetup& setup) {
 
   auto input = LineInput::start_stdin();
   const bool service = setup.edition == InstanceEdition::Service;
-  const ConsoleOptions options{!service && stdout_is_terminal(), !service && stdin_is_terminal()};
+  const ConsoleOptions options{!service && stdout_shows_colours(), !service && stdin_is_terminal()};
   ConsoleUi ui(out, input, options, &stop_requested);
   AppOptions app_options;
   app_options.log_entries = kKeptLogLines;
@@ -148,14 +149,11 @@ std::optional<std::string> read_password() {
     std::cerr << "密码：" << std::flush;
     set_terminal_echo(false);
   }
-  std::string line;
-  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  std::optional<std::string> line = read_stdin_line();
   if (terminal) {
     set_terminal_echo(true);
     std::cerr << std::endl;
   }
-  if (!read) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
@@ -173,7 +171,8 @@ int control(const ProgramOptions& options) {
 }
 
 int run(int argc, char** argv) {
-  const ProgramOptions options = parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  const ConsoleText console;
+  const ProgramOptions options = parse_program_options(command_line_words(argc, argv));
   switch (options.mode) {
     case ProgramMode::Serve: {
       const auto manager = systemd_manager_if_present();

@@ -7,10 +7,6 @@
 // argument says so (see watchdog.hpp).
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
-
-#include <string>
-#include <vector>
 
 #include "common/paths.hpp"
 #include "main/app/startup.hpp"
@@ -28,6 +24,7 @@
 #include "main/win32/watchdog.hpp"
 #include "main/win32/wide.hpp"
 #include "main/win32/window_program.hpp"
+#include "platform/console_text.hpp"
 #include "platform/process.hpp"
 #include "platform/self_update.hpp"
 
@@ -69,13 +66,7 @@ Status run_application(SingleInstance& guard, KeepAlive& keep_alive) {
 
 // The arguments after the program's name.
 ProgramArguments program_arguments() {
-  std::vector<std::string> args;
-  int count = 0;
-  if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 1; i < count; ++i) args.push_back(narrow(argv[i]));
-    LocalFree(argv);
-  }
-  return parse_program_arguments(args);
+  return parse_program_arguments(command_line_words(0, nullptr));
 }
 
 void install_crash_handler_beside_program() {

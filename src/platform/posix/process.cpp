@@ -23,7 +23,6 @@ Result<std::filesystem::path> executable_path() {
 }
 
 bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
-bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void set_terminal_echo(bool on) {
   termios settings{};

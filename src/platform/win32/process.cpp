@@ -33,7 +33,6 @@ bool is_console(DWORD which) {
 }  // namespace
 
 bool stdin_is_terminal() { return is_console(STD_INPUT_HANDLE); }
-bool stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 
 void set_terminal_echo(bool on) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -1,17 +1,12 @@
-// Lines of stdin with the standard library's blocking reads. Nothing here
-// needs holding: this build runs no editor in the console.
-#include <iostream>
-
+// Lines of stdin with blocking reads. Nothing here needs holding: this build
+// runs no editor in the console.
 #include "main/console/line_input.hpp"
+#include "platform/console_text.hpp"
 
 namespace qlws {
 
 void read_stdin_lines(LineInput& input) {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    input.push(line);
-  }
+  while (auto line = read_stdin_line()) input.push(std::move(*line));
   input.close();
 }
 
