@@ -31,6 +31,9 @@ class OwnConsole {
                             GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
     allocated_ = AllocConsole() != 0;
+    // Out of sight, so that it takes nothing from the windows of the tests
+    // that run beside this one on the same desktop.
+    if (HWND window = GetConsoleWindow()) ShowWindow(window, SW_HIDE);
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                          OPEN_EXISTING, 0, nullptr);
