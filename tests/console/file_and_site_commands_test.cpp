@@ -137,5 +137,16 @@ TEST_F(ConsoleFileCommands, StatsNamesAFileOrASiteAndPrintsJsonOnRequest) {
   EXPECT_TRUE(json.starts_with("{\"kind\":\"list_file\",\"name\":\"a.txt\"")) << json;
 }
 
+#ifndef _WIN32
+// On Linux a backslash may stand in a file's own name: the list service
+// cannot serve such a file, and "stats" says so rather than that it is not there.
+TEST_F(ConsoleFileCommands, StatsOfAFileTheListServiceCannotServeSaysWhy) {
+  write_file(list_file("c\\d.txt"), "D");
+  const std::string said = run("stats c\\d.txt");
+  EXPECT_TRUE(says(said, "列表服务无法提供 c\\d.txt（文件名不合法），没有访问统计")) << said;
+  EXPECT_EQ(commands_->run("stats c\\d.txt"), CommandOutcome::Failed);
+}
+#endif
+
 }  // namespace
 }  // namespace qlws

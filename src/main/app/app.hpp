@@ -284,6 +284,11 @@ class App {
   // (it follows the figures on every tick while it is open).
   std::vector<StatsSubject> traffic_subjects() const { return traffic_->subjects(); }
   StatsReport traffic_report(const StatsSubject& subject) const { return traffic_->report(subject); }
+  // What the statistics of a row of the list or site view are about; a
+  // refusal for a row the view does not have or a file the list service
+  // cannot serve.
+  Result<StatsSubject> list_file_stats_subject(const std::string& rel_name) const;
+  Result<StatsSubject> site_stats_subject(const std::string& name) const;
   Outcome show_list_file_stats(std::string rel_name);
   Outcome show_site_stats(std::string name);
   Outcome show_list_service_stats();

@@ -15,17 +15,29 @@ std::string App::access_log_line() const {
          std::to_string(days) + " 天）";
 }
 
-Outcome App::show_list_file_stats(std::string rel_name) {
-  if (!list_view_.find_local(rel_name)) return no_local_row(rel_name);
+Result<StatsSubject> App::list_file_stats_subject(const std::string& rel_name) const {
+  if (!list_view_.find_local(rel_name)) return fail(no_local_row(rel_name).line());
   const auto key = list_visit_key(rel_name);
   // A name the list service cannot serve is never requested.
-  if (!key) return Outcome::failed("列表服务无法提供 " + rel_name + "（文件名不合法），没有访问统计");
-  return show_stats(StatsSubject::of_list_file(*key));
+  if (!key) return fail("列表服务无法提供 " + rel_name + "（文件名不合法），没有访问统计");
+  return StatsSubject::of_list_file(*key);
+}
+
+Result<StatsSubject> App::site_stats_subject(const std::string& name) const {
+  if (!site_view_.find(name)) return fail(no_site_row(name).line());
+  return StatsSubject::of_service(ServiceId::site_named(name));
+}
+
+Outcome App::show_list_file_stats(std::string rel_name) {
+  auto subject = list_file_stats_subject(rel_name);
+  if (!subject) return Outcome::failed(subject.error());
+  return show_stats(std::move(*subject));
 }
 
 Outcome App::show_site_stats(std::string name) {
-  if (!site_view_.find(name)) return no_site_row(name);
-  return show_stats(StatsSubject::of_service(ServiceId::site_named(std::move(name))));
+  auto subject = site_stats_subject(name);
+  if (!subject) return Outcome::failed(subject.error());
+  return show_stats(std::move(*subject));
 }
 
 Outcome App::show_list_service_stats() { return show_stats(StatsSubject::of_service(ServiceId::list())); }

@@ -13,7 +13,7 @@ namespace {
 Outcome login(ConsoleContext& c, const CommandLine& command) {
   if (command.args.size() > 1) {
     // Most likely a password: it must not stay in the terminal's history.
-    return refuse(c, "用法：login [用户名]（密码在提示后输入，不要写在命令行上）");
+    return refuse(c, usage_line(CommandId::Login) + "（密码在提示后输入，不要写在命令行上）");
   }
   if (c.app.logged_in()) {
     const std::string& user = c.app.cloud_username();

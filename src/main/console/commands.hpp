@@ -50,6 +50,10 @@ struct ConsoleCommand {
 // The console refuses the command: the line printed, the outcome failed.
 Outcome refuse(ConsoleContext& c, std::string line);
 
+// "用法：" and the usage of a table command's console form, for the refusal
+// of words that do not fit it (table_commands.cpp).
+std::string usage_line(CommandId id);
+
 // What `word` names for a command acting on `kind`, from a fresh view; the
 // line that says so when nothing does (table_commands.cpp).
 Result<MenuTarget> find_target(ConsoleContext& c, CommandTarget kind, const std::string& word);

@@ -14,6 +14,7 @@ namespace qlws {
 namespace {
 
 constexpr std::string_view kEditorOption = "--editor";
+constexpr std::string_view kImportUsage = "import <路径>...";
 
 // Why a path typed after "import" cannot be imported, or nothing when it can
 // (a file, links followed, that opens for reading).
@@ -29,7 +30,7 @@ std::optional<std::string> why_not_importable(const std::filesystem::path& path)
 }
 
 Outcome import_paths(ConsoleContext& c, const CommandLine& command) {
-  if (command.args.empty()) return refuse(c, "用法：import <路径>...");
+  if (command.args.empty()) return refuse(c, "用法：" + std::string(kImportUsage));
   // The console has no drop target: naming the files means dropping them on
   // the list view. A drop passes over what is not a file in silence; paths
   // typed by hand are named with the reason instead.
@@ -53,7 +54,7 @@ Outcome import_paths(ConsoleContext& c, const CommandLine& command) {
 Outcome edit_file(ConsoleContext& c, const CommandLine& command) {
   std::vector<std::string> args = command.args;
   const bool run_editor = take_option(args, kEditorOption);
-  if (args.size() != 1) return refuse(c, "用法：edit <文件> [--editor]");
+  if (args.size() != 1) return refuse(c, usage_line(CommandId::EditListFile));
   auto target = find_target(c, CommandTarget::LocalList, args[0]);
   if (!target) return refuse(c, target.error());
   // An editor takes the terminal over: only when someone sits at it.
@@ -72,7 +73,7 @@ Outcome edit_file(ConsoleContext& c, const CommandLine& command) {
 }  // namespace
 
 std::vector<ConsoleCommand> list_file_commands() {
-  return {{"import", "import <路径>...", "把文件导入列表目录", import_paths}};
+  return {{"import", kImportUsage, "把文件导入列表目录", import_paths}};
 }
 
 std::vector<OwnForm> list_file_forms() { return {{CommandId::EditListFile, edit_file}}; }

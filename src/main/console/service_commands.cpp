@@ -1,6 +1,5 @@
 // The console's own commands for the services and the two views, and its
 // form of "start".
-#include "list_files/list_names.hpp"
 #include "main/console/commands.hpp"
 #include "main/console/table_text.hpp"
 #include "main/traffic/stats/stats_json.hpp"
@@ -66,23 +65,23 @@ void print_text(ConsoleContext& c, std::string_view text) {
 }
 
 // What a word of "stats" names, as the other commands find it: a list file
-// (by its name as "lists" shows it), else a site; nothing for neither.
-std::optional<StatsSubject> stats_subject_named(ConsoleContext& c, const std::string& word) {
+// (by its name as "lists" shows it), else a site; the App's refusal for a
+// file it has no statistics of, and one for neither.
+Result<StatsSubject> stats_subject_named(ConsoleContext& c, const std::string& word) {
   if (const auto file = find_target(c, CommandTarget::LocalList, word)) {
-    const auto key = list_visit_key(std::get<LocalListRow>(std::get<ListRow>(*file)).rel_name);
-    if (key) return StatsSubject::of_list_file(*key);
+    return c.app.list_file_stats_subject(std::get<LocalListRow>(std::get<ListRow>(*file)).rel_name);
   }
   if (const auto site = find_target(c, CommandTarget::Site, word)) {
-    return StatsSubject::of_service(ServiceId::site_named(std::get<std::string>(*site)));
+    return c.app.site_stats_subject(std::get<std::string>(*site));
   }
-  return std::nullopt;
+  return fail("没有名为“" + word + "”的列表文件或站点（输入 lists、sites 查看）");
 }
 
 // "stats": every subject as a table, or one in full; --json for scripts.
 Outcome stats(ConsoleContext& c, const CommandLine& command) {
   std::vector<std::string> args = command.args;
   const bool as_json = take_option(args, kJsonOption);
-  if (args.size() > 1) return refuse(c, "用法：stats [文件或站点] [--json]");
+  if (args.size() > 1) return refuse(c, usage_line(CommandId::ShowListServiceStats));
   if (args.empty()) {
     std::vector<StatsReport> reports;
     for (const StatsSubject& subject : c.app.traffic_subjects()) reports.push_back(c.app.traffic_report(subject));
@@ -92,7 +91,7 @@ Outcome stats(ConsoleContext& c, const CommandLine& command) {
     return Outcome::done();
   }
   const auto subject = stats_subject_named(c, args.front());
-  if (!subject) return refuse(c, "没有名为“" + args.front() + "”的列表文件或站点（输入 lists、sites 查看）");
+  if (!subject) return refuse(c, subject.error());
   const StatsReport report = c.app.traffic_report(*subject);
   print_text(c, as_json ? stats_report_json_text(report) : stats_detail_text(report));
   return Outcome::done();

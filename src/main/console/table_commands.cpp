@@ -55,10 +55,17 @@ Result<MenuTarget> find_target(ConsoleContext& c, CommandTarget kind, const std:
                                 : std::string("请先登录云端（login）。"));
 }
 
+std::string usage_line(CommandId id) {
+  const auto commands = command_table();
+  const auto command = std::ranges::find(commands, id, &CommandSpec::id);
+  if (command == commands.end() || !command->console) return {};
+  return "用法：" + std::string(command->console->usage);
+}
+
 Outcome run_table_command(ConsoleContext& c, const CommandSpec& command, const CommandLine& line) {
   const ConsoleForm& form = *command.console;
   const std::size_t targets = command.target == CommandTarget::None ? 0 : 1;
-  if (line.args.size() != targets + form.answers) return refuse(c, "用法：" + std::string(form.usage));
+  if (line.args.size() != targets + form.answers) return refuse(c, usage_line(command.id));
   MenuTarget target;
   if (targets == 1) {
     auto found = find_target(c, command.target, line.args.front());
