@@ -116,6 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const AppConfig& c) { return c.cloud_mode && c.list_token == "令牌"; }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A session that ends drops the cloud lists it had cached, from memory even
+// when config.json refuses the write; the refusal is told once.
+TEST_F(AppSaveFailure, AnEndedSessionDropsItsCachedListsAndTellsAFailedSaveOnce) {
+  AppConfig config = settings();
+  config.remote_cache.push_back(RemoteListItem{.id = 7, .name = "云.txt", .file_size = 3});
+  App& app = make_app(config);
+  ui_.runs.clear();
+  {
+    SaveBlocker blocker(paths_.program_dir);
+    ASSERT_EQ(blocker.failure(), "");
+    app.expire_session();
+  }
+  Strings lines;
+  for (const std::string& line : ui_.line_texts()) {
+    lines.push_back(line.starts_with("[警告] 保存配置失败：") ? "[警告] 保存配置失败" : line);
+  }
+  EXPECT_EQ(lines, (Strings{"[警告] 保存配置失败", "[警告] 云端令牌失效，请重新登录"}));
+  EXPECT_TRUE(app.cloud_records().records().cache.empty());
+}
+
 // Visit counts that cannot be saved wait in memory for the next save that
 // works. The failure is told once for a run of failures (a busy server
 // tries on every interval), and so is its end.

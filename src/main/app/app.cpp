@@ -122,13 +122,15 @@ void App::write_startup_lines() {
   startup_lines_written_ = true;
 }
 
+std::string App::warn_save_failed(const std::string& error) {
+  std::string line = "保存配置失败：" + error;
+  log_.append(LogLevel::Warning, line);
+  return line;
+}
+
 Status App::save_settings() {
   const Status saved = save_config(state_.config, state_.paths.program_dir);
-  if (!saved) {
-    std::string line = "保存配置失败：" + saved.error();
-    log_.append(LogLevel::Warning, line);
-    return fail(std::move(line));
-  }
+  if (!saved) return fail(warn_save_failed(saved.error()));
   tell(visits_.saved());  // the working copy holds the counts too
   return {};
 }

@@ -365,6 +365,8 @@ class App {
   // which the error holds (what changed stays in memory and goes with the
   // next save that works).
   Status save_settings();
+  // The warning of a config.json that could not be written; its line.
+  std::string warn_save_failed(const std::string& error);
   // Waits for the cloud workers still running, up to their time limit.
   void finish_cloud_work();
   // Visit counts that config.json does not have yet go there: on the tick

@@ -92,7 +92,7 @@ Outcome App::rename_list_file_command(std::string rel_name) {
   // Cloud workers change the same map: it moves in their store. One warning
   // is enough when the file cannot be written.
   const Status moved = cloud_records_->move_entry(rel_name, new_name);
-  if (!moved) log_.append(LogLevel::Warning, "保存配置失败：" + moved.error());
+  if (!moved) warn_save_failed(moved.error());
   const bool saved = moved.has_value();
   Status saved_counts;
   if (const auto key = list_visit_key(rel_name)) {

@@ -8,6 +8,7 @@
 #include "main/app/dialogs.hpp"
 #include "main/sites/port_rules.hpp"
 #include "main/sites/site_name.hpp"
+#include "main/sites/site_registry.hpp"
 #include "platform/secret_store.hpp"
 
 namespace qlws {
@@ -122,10 +123,9 @@ void App::stop_site(const std::string& name) { services_.stop_site(name); }
 
 void App::restart_services(const RunningServices::Running& running) {
   if (running.list) start_list_service();  // the enabled sites too
-  const std::vector<SiteConfig> sites = state_.config.sites;
   for (const std::string& name : running.sites) {
-    for (const SiteConfig& site : sites) {
-      if (site.name == name) (void)start_site(site.name, site.port);  // failures are logged there
+    if (const SiteConfig* site = find_site(state_.config, name)) {
+      (void)start_site(name, site->port);  // failures are logged there
     }
   }
 }

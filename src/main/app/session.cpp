@@ -76,12 +76,11 @@ void App::end_session() {
   cloud_.begin_new();  // what workers of the ended session report no longer acts
   state_.config.clear_cloud_login();
   cloud_records_->set_session_token({});
-  (void)save_settings();
+  const Status saved = save_settings();
   // The cache goes with the session: otherwise the next login, perhaps to
-  // another account, would show these lists until its sync ends.
-  if (const Status cleared = cloud_records_->clear_cache(); !cleared) {
-    log_.append(LogLevel::Warning, "保存配置失败：" + cleared.error());
-  }
+  // another account, would show these lists until its sync ends. It goes
+  // from memory in any case; a file that just refused a save is warned of once.
+  if (const Status cleared = cloud_records_->clear_cache(); !cleared && saved) warn_save_failed(cleared.error());
   cloud_.forget_quota();
   update_login_controls();
 }
