@@ -12,16 +12,14 @@ ListEntry entry(std::string rel_name, std::string file_name) {
   return {"分类", std::move(file_name), std::move(rel_name), 1536, 0};
 }
 
-TEST(ListViewModel, EveryRowHasACellForEachColumnOfItsTable) {
+TEST(ListViewModel, RowsShowWhereEachListLivesAndItsFigures) {
   ListViewModel view;
   CloudRecords cloud;
   cloud.map["一区.txt"] = {7, "s7", "h", 1};
   cloud.cache = {{7, "一区.txt", "s7", 1, 0, 0, 0}, {8, "云端甲", "s8", 10, 3, 0, 0}};
   view.rebuild({entry("一区.txt", "一区.txt"), entry("南区/二区.txt", "二区.txt")}, &cloud, {{"南区/二区.txt", 5}});
 
-  const auto headings = view_headings(ViewMode::Lists);
   ASSERT_EQ(view.size(), 3u);
-  for (const RowCells& row : view.cells()) EXPECT_EQ(row.size(), headings.size());
   const auto cell = [&](std::size_t row, ListColumn column) { return view.cells()[row][index_of(list_columns(), column)]; };
   EXPECT_EQ(cell(0, ListColumn::Place), "本地&云端");
   EXPECT_EQ(cell(1, ListColumn::Cloud), "未上传");

@@ -43,18 +43,16 @@ constexpr std::array kColumns = {
 };
 
 // The visits of a list file; none for a name without a visit key of its own.
-std::uint64_t count_of(const VisitCounts& counts, std::string_view rel_name) {
-  const auto key = list_visit_key(rel_name);
+std::uint64_t count_of(const VisitCounts& counts, const std::optional<VisitKey>& key) {
   if (!key) return 0;
   auto it = counts.find(key->text());
   return it == counts.end() ? 0 : it->second;
 }
 
-ListRowFacts local_facts(const ListEntry& entry, const CloudRecords* cloud, const VisitCounts& counts) {
+ListRowFacts local_facts(const ListEntry& entry, const CloudRecords* cloud, std::uint64_t visits) {
   ListCloudState state = ListCloudState::NotLoggedIn;
   if (cloud) state = cloud->map.contains(entry.rel_name) ? ListCloudState::Synced : ListCloudState::NotUploaded;
-  return {LocalListRow{entry.rel_name}, entry.file_name, entry.modified, entry.size,
-          count_of(counts, entry.rel_name), state};
+  return {LocalListRow{entry.rel_name}, entry.file_name, entry.modified, entry.size, visits, state};
 }
 
 ListRowFacts cloud_only_facts(const RemoteListItem& item) {
@@ -71,8 +69,9 @@ void ListViewModel::rebuild(const std::vector<ListEntry>& catalogue, const Cloud
                             const VisitCounts& counts) {
   clear();
   for (const ListEntry& entry : catalogue) {
-    if (const auto key = list_visit_key(entry.rel_name)) counted_.try_emplace(key->text(), rows_.size());
-    rows_.push_back(local_facts(entry, cloud, counts));
+    const auto key = list_visit_key(entry.rel_name);
+    if (key) counted_.try_emplace(key->text(), rows_.size());
+    rows_.push_back(local_facts(entry, cloud, count_of(counts, key)));
   }
   if (!cloud) return;
   // A cloud list shows on its own row unless a local file stands for it: by

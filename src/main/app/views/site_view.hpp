@@ -59,11 +59,9 @@ class SiteViewModel {
     visited_.clear();
   }
 
-  std::size_t size() const { return rows_.size(); }
   // The name of the site on row `index`.
   std::optional<std::string> site_at(std::size_t index) const;
   std::optional<std::size_t> find(std::string_view name) const;
-  const std::vector<SiteRowFacts>& facts() const { return rows_.facts(); }
   std::vector<RowCells> cells() const { return rows_.cells(); }
 
   // The site on row `row` was visited. Its total is counted again once per
