@@ -75,6 +75,9 @@ void Win32Ui::hide_to_tray() {
 }
 
 void Win32Ui::show_stats(const StatsReport& report) {
+  // From the tray: the window it belongs to comes back first, so that the
+  // two have a taskbar button, as they have when both are opened by hand.
+  if (window_hidden()) show_main_window();
   if (const Status shown = stats_.show(window_.handle(), report); !shown) {
     notice(*this, shown.error(), DialogIcon::Warning);
   }

@@ -248,6 +248,20 @@ TEST_F(WindowTest, TheStatisticsItemOfARowOpensItsWindowWhichFollowsTheFigures) 
   EXPECT_TRUE(pump_until([&] { return total_text().starts_with("2（"); })) << total_text();
 }
 
+// The tray's "访问统计" while the window is in the tray brings the window
+// back with the statistics of the list service.
+TEST_F(WindowTest, TheTraysStatisticsItemBringsTheWindowBack) {
+  win::WindowProgram& program = start();
+  program.ui().hide_to_tray();
+  ASSERT_FALSE(IsWindowVisible(main()));
+  EXPECT_TRUE(app().run_command(CommandId::ShowListServiceStats, MenuTarget{}).succeeded());
+  EXPECT_TRUE(IsWindowVisible(main()));
+  HWND stats = program.ui().stats_window().handle();
+  ASSERT_TRUE(stats);
+  EXPECT_TRUE(IsWindowVisible(stats));
+  EXPECT_EQ(win::window_text(stats), "访问统计 - 列表服务");
+}
+
 TEST_F(WindowTest, AutostartBoxAsksThePlatformAndLogs) {
   start();
   EXPECT_EQ(SendMessageW(control(win::kAutostartBox), BM_GETCHECK, 0, 0), BST_UNCHECKED);
