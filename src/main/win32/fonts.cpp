@@ -1,6 +1,6 @@
 #include "main/win32/fonts.hpp"
 
-#include "platform/os_error.hpp"
+#include "main/win32/window_helpers.hpp"
 
 namespace qlws::win {
 
@@ -20,7 +20,7 @@ HFONT make_ui_font(int height, int weight = 0) {
 Status create_fonts() {
   if (g_fonts.default_font) return {};
   g_fonts.default_font = make_ui_font(0);
-  if (!g_fonts.default_font) return fail("无法创建字体：" + os_error_text(static_cast<int>(GetLastError())));
+  if (!g_fonts.default_font) return last_error("无法创建字体");
   g_fonts.ui = make_ui_font(-12);
   g_fonts.link = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, kFace);

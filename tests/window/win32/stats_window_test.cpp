@@ -323,7 +323,6 @@ TEST_F(StatsWindowTest, TheObjectsEndClosesItsWindow) {
     ASSERT_TRUE(stats.show(owner_, service_report()));
     window = stats.handle();
     ASSERT_TRUE(IsWindow(window));
-    stats.update(list_file_report());
   }
   EXPECT_FALSE(IsWindow(window));
 }
