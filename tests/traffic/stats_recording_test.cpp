@@ -44,8 +44,8 @@ TEST(StatsRecording, SyntheticLoadGivesExactFiguresPerMinuteHourAndDay) {
 
   const StatsReport r = stats.report(kListSubject, now);
   EXPECT_EQ(r.made_at, now);
-  EXPECT_TRUE(r.is_service);
-  EXPECT_EQ(r.title, "列表服务");
+  EXPECT_TRUE(r.is_service());
+  EXPECT_EQ(r.title(), "列表服务");
   // The last minute is the minute now; midnight is 13 h 30 min before it.
   std::array<std::uint32_t, 1440> minutes{};
   minutes[1439] = 100;

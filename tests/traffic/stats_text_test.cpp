@@ -19,8 +19,6 @@ const std::int64_t kMadeAt = kMidnight + 14 * kHour + 5 * kMinute;  // 14:05 in 
 StatsReport empty_report(const StatsSubject& subject) {
   StatsReport r;
   r.subject = subject;
-  r.title = stats_title(subject);
-  r.is_service = !subject.is_file();
   r.made_at = kMadeAt;
   for (std::int64_t i = 0; i < 90; ++i) r.per_day.push_back({kDay - 89 + i, 0, 0, 0, false, 0});
   return r;

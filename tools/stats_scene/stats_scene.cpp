@@ -28,8 +28,7 @@ constexpr std::array<std::uint64_t, 24> kHourShape = {210, 130, 80, 45, 30, 35, 
 
 StatsReport lifelike_report() {
   StatsReport report;
-  report.title = "列表服务";
-  report.is_service = true;
+  report.subject = StatsSubject::of_service(ServiceId::list());
   report.made_at = static_cast<std::int64_t>(unix_now_seconds());
   const CivilTime now = to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(report.made_at)));
   for (std::size_t bar = 0; bar < 24; ++bar) {
@@ -66,8 +65,7 @@ StatsReport lifelike_report() {
 // A list file asked for three times yesterday and twice in the hour now.
 StatsReport quiet_report() {
   StatsReport report;
-  report.title = "列表文件 南区/二区.txt";
-  report.is_service = false;
+  report.subject = StatsSubject::of_list_file(VisitKey("南区/二区.txt"));
   report.made_at = static_cast<std::int64_t>(unix_now_seconds());
   report.per_hour[23] = 2;
   const std::int64_t today = (report.made_at + 8 * 3600) / 86400;

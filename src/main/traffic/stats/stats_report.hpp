@@ -25,13 +25,14 @@ struct DayFigures {
 };
 
 struct StatsReport {
-  // What it is about, for a title: "列表服务", "列表文件 servers.txt",
-  // "站点 home".
-  std::string title;
   // Which subject it is, for a caller that looks it up again or a script
   // (the console's "stats --json").
   StatsSubject subject;
-  bool is_service = true;  // false for a list file: no connection figures
+  // What it is about, for a title: "列表服务", "列表文件 servers.txt",
+  // "站点 home".
+  std::string title() const { return stats_title(subject); }
+  // False for a list file: no connection figures.
+  bool is_service() const { return !subject.is_file(); }
   // When it was made: Unix seconds, and the UTC+8 minute, hour and day
   // that the last element of each series below is.
   std::int64_t made_at = 0;

@@ -66,7 +66,7 @@ std::string stats_table_text(std::span<const StatsReport> reports) {
       {"名称", "今日请求", "今日访客", "近24小时", "近30天", "总请求", "总流量"}};
   for (const StatsReport& r : reports) {
     const StatsSummary s = summarize(r);
-    rows.push_back({r.title, std::to_string(s.today_requests),
+    rows.push_back({r.title(), std::to_string(s.today_requests),
                     clients_text(s.today_clients, s.today_clients_estimated),
                     std::to_string(s.requests_last_24_hours), std::to_string(s.requests_last_30_days),
                     std::to_string(r.total_requests), byte_total_text(r.total_bytes)});
@@ -76,7 +76,7 @@ std::string stats_table_text(std::span<const StatsReport> reports) {
 
 std::string stats_detail_text(const StatsReport& r) {
   const StatsSummary s = summarize(r);
-  std::string out = r.title + "\n";
+  std::string out = r.title() + "\n";
   out += "统计开始：";
   out += r.counting_since == 0 ? std::string("尚无请求")
                                : time_text(ticks_from_unix_seconds(static_cast<std::uint64_t>(r.counting_since)));
@@ -85,7 +85,7 @@ std::string stats_detail_text(const StatsReport& r) {
          clients_text(s.today_clients, s.today_clients_estimated) + "，流量 " + byte_total_text(s.today_bytes) + "\n";
   out += "近24小时：请求 " + std::to_string(s.requests_last_24_hours) + "\n";
   out += "近30天：请求 " + std::to_string(s.requests_last_30_days) + "\n";
-  if (r.is_service) {
+  if (r.is_service()) {
     out += "并发连接峰值：今日 " + std::to_string(s.today_peak_connections) + "，近24小时 " +
            std::to_string(s.peak_connections_last_24_hours) + "\n";
   }
