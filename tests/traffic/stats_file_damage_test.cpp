@@ -47,9 +47,9 @@ TEST_F(StatsFileDamage, FileAsWrittenLoads) {
   write_file(path(), document(kGoodFile));
   TrafficStats stats;
   ASSERT_EQ(TrafficStatsFile(dir_.path()).load(stats, kNow), std::nullopt);
-  const StatsReport r = stats.report(StatsSubject::of_list_file(VisitKey("a.txt")), kNow);
-  EXPECT_EQ(r.per_day.back(), (DayFigures{kDay, 1, 1, 1, false, 0}));
-  EXPECT_EQ(r.per_minute[1439 - 600], 1u);
+  const StatsSubject file = StatsSubject::of_list_file(VisitKey("a.txt"));
+  EXPECT_EQ(stats.report(file, kNow).per_day.back(), (DayFigures{kDay, 1, 1, 1, false, 0}));
+  EXPECT_EQ(minutes_of(stats, file, kNow)[1439 - 600], 1u);
 }
 
 TEST_F(StatsFileDamage, DamagedOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {

@@ -110,9 +110,10 @@ TEST_F(StatsFile, StaleFiguresAgeByTimeWhenRead) {
     const std::int64_t now = kNow + c.later;
     ASSERT_EQ(TrafficStatsFile(dir_.path()).load(loaded, now), std::nullopt);
     const StatsReport r = loaded.report(kListSubject, now);
-    EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), std::uint64_t{0}), c.minutes) << c.later;
+    const auto minutes = minutes_of(loaded, kListSubject, now);
+    EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), std::uint64_t{0}), c.minutes) << c.later;
     if (c.minutes > 0) {
-      EXPECT_EQ(r.per_minute[1439 - 12 * 60], 2u);
+      EXPECT_EQ(minutes[1439 - 12 * 60], 2u);
     }
     for (std::size_t i = 0; i < r.per_day.size(); ++i) {
       // The day saved has its clients as a number now that it is over.
