@@ -89,6 +89,15 @@ TEST(Utc8Dates, DayAndClockHourTurnAtSixteenUtc) {
       {-5, 0}, {0, 0}, {57599, 0}, {57600, 1}, {1709222399, 19782}, {1709222400, 19783},
   };
   for (const Case& c : cases) EXPECT_EQ(utc8_day(c.unix_seconds), c.day) << c.unix_seconds;
+
+  struct Hour {
+    std::int64_t unix_seconds;
+    unsigned hour;
+  } hours[] = {
+      {-5, 8}, {0, 8}, {57599, 23}, {57600, 0}, {1709222399, 23}, {253402300799, 7},
+      {std::numeric_limits<std::int64_t>::max(), 23},  // 2^63 - 1 is 15:30:07 UTC of its day
+  };
+  for (const Hour& h : hours) EXPECT_EQ(utc8_clock_hour(h.unix_seconds), h.hour) << h.unix_seconds;
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <windows.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "../scene/scene_support.hpp"
@@ -37,7 +35,7 @@ StatsReport lifelike_report() {
   }
   // The hour now has only begun.
   report.per_hour[23] = report.per_hour[23] * (now.minute + 1) / 60;
-  const std::int64_t today = (report.made_at + 8 * 3600) / 86400;
+  const std::int64_t today = utc8_day(report.made_at);
   std::uint64_t total = 0;
   for (std::int64_t d = 0; d < 90; ++d) {
     DayFigures day;
@@ -58,7 +56,7 @@ StatsReport lifelike_report() {
   last.peak_connections = 37;
   report.total_requests = total + 1'380'000;
   report.total_bytes = report.total_requests * 2300;
-  report.counting_since = report.made_at - 200 * 86400;
+  report.counting_since = report.made_at - 200 * kSecondsPerDay;
   return report;
 }
 
@@ -68,14 +66,14 @@ StatsReport quiet_report() {
   report.subject = StatsSubject::of_list_file(VisitKey("南区/二区.txt"));
   report.made_at = static_cast<std::int64_t>(unix_now_seconds());
   report.per_hour[23] = 2;
-  const std::int64_t today = (report.made_at + 8 * 3600) / 86400;
+  const std::int64_t today = utc8_day(report.made_at);
   for (std::int64_t d = 0; d < 90; ++d) report.per_day.push_back({today - 89 + d});
   report.per_day[88].requests = 3;
   report.per_day[89].requests = 2;
   report.per_day[89].clients = 1;
   report.total_requests = 5;
   report.total_bytes = 5 * 120;
-  report.counting_since = report.made_at - 86400;
+  report.counting_since = report.made_at - kSecondsPerDay;
   return report;
 }
 
