@@ -1,7 +1,7 @@
 // Shows the statistics window with a made-up but lifelike report of the list
 // service (a day's curve with a quiet night and a busy evening, weekends,
 // two days the service was stopped), or with "--quiet" a list file that was
-// asked for a few times only, for a screenshot. Run by tools/stats_scene/run;
+// asked for a few times only, for a screenshot. Run by tools/scene/run stats;
 // it writes "ready" into the given directory once the window is drawn and
 // ends when a file "done" appears there (or after two minutes).
 #include <windows.h>
