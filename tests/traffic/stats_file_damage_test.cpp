@@ -9,7 +9,6 @@
 
 #include "main/traffic/stats/stats_bounds.hpp"
 #include "main/traffic/stats/stats_file.hpp"
-#include "support/temp_dir.hpp"
 #include "traffic/stats_fixture.hpp"
 
 namespace qlws::test {
@@ -36,12 +35,7 @@ std::string with(std::string_view replaced, std::string_view by) {
   return document(file);
 }
 
-class StatsFileDamage : public ::testing::Test {
- protected:
-  TempDir dir_;
-  std::filesystem::path path() const { return dir_ / kTrafficStatsFileName; }
-  std::filesystem::path damaged() const { return dir_ / kDamagedTrafficStatsFileName; }
-};
+using StatsFileDamage = StatsFileDir;
 
 TEST_F(StatsFileDamage, FileAsWrittenLoads) {
   write_file(path(), document(kGoodFile));

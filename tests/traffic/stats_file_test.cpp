@@ -9,7 +9,6 @@
 #include "main/traffic/stats/stats_clock.hpp"
 #include "main/traffic/stats/stats_file.hpp"
 #include "main/traffic/stats/stats_file_text.hpp"
-#include "support/temp_dir.hpp"
 #include "traffic/stats_fixture.hpp"
 
 namespace qlws::test {
@@ -43,12 +42,7 @@ std::vector<StatsReport> all_reports(const TrafficStats& stats, std::int64_t now
   return reports;
 }
 
-class StatsFile : public ::testing::Test {
- protected:
-  TempDir dir_;
-  std::filesystem::path path() const { return dir_ / kTrafficStatsFileName; }
-  std::filesystem::path damaged() const { return dir_ / kDamagedTrafficStatsFileName; }
-};
+using StatsFile = StatsFileDir;
 
 TEST_F(StatsFile, SaveAndLoadGiveBackEveryFigure) {
   TrafficStats stats;

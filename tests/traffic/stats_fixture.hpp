@@ -1,9 +1,13 @@
 // What the statistics tests share: requests made up from a time, a client
-// and a visit, and the times they are counted at.
+// and a visit, the times they are counted at, the minutes a subject keeps,
+// and a directory for the statistics file.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -11,7 +15,9 @@
 #include "main/traffic/request_record.hpp"
 #include "main/traffic/stats/stats_bounds.hpp"
 #include "main/traffic/stats/stats_clock.hpp"
+#include "main/traffic/stats/stats_file.hpp"
 #include "main/traffic/stats/traffic_stats.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qlws::test {
 
@@ -78,5 +84,14 @@ inline std::array<std::uint32_t, kStatsMinutes> minutes_of(const TrafficStats& s
   }
   return minutes;
 }
+
+// A directory of its own for the statistics file, with the paths of the
+// file and of the copy a damaged one is kept as.
+class StatsFileDir : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::filesystem::path path() const { return dir_ / kTrafficStatsFileName; }
+  std::filesystem::path damaged() const { return dir_ / kDamagedTrafficStatsFileName; }
+};
 
 }  // namespace qlws::test
