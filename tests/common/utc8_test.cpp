@@ -62,23 +62,17 @@ TEST(Utc8Dates, DateTextOfDays) {
   for (const Case& c : cases) EXPECT_EQ(utc8_date_text(c.day), c.text) << c.day;
 }
 
+// Every field of a CivilTime in one text, "Y-M-D h:m:s".
+std::string fields_text(const CivilTime& t) {
+  return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + " " +
+         std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+}
+
 TEST(Utc8Dates, ClockFieldsPastTheYear9999) {
-  struct Case {
-    std::uint64_t ticks;
-    CivilTime expected;
-  } cases[] = {
-      {ticks_from_unix_seconds(253402300799), {10000, 1, 1, 7, 59, 59}},  // 9999-12-31 23:59:59 UTC
-      {std::numeric_limits<std::uint64_t>::max(), {60056, 5, 28, 13, 36, 10}},
-  };
-  for (const Case& c : cases) {
-    const CivilTime t = to_utc8(c.ticks);
-    EXPECT_EQ(t.year, c.expected.year) << c.ticks;
-    EXPECT_EQ(t.month, c.expected.month) << c.ticks;
-    EXPECT_EQ(t.day, c.expected.day) << c.ticks;
-    EXPECT_EQ(t.hour, c.expected.hour) << c.ticks;
-    EXPECT_EQ(t.minute, c.expected.minute) << c.ticks;
-    EXPECT_EQ(t.second, c.expected.second) << c.ticks;
-  }
+  // 9999-12-31 23:59:59 UTC, the statistics' latest time, is in the year 10000 of UTC+8.
+  EXPECT_EQ(fields_text(to_utc8(ticks_from_unix_seconds(253402300799))), "10000-1-1 7:59:59");
+  // The largest tick count is past the years std::chrono::year holds.
+  EXPECT_EQ(fields_text(to_utc8(std::numeric_limits<std::uint64_t>::max())), "60056-5-28 13:36:10");
 }
 
 TEST(Utc8Dates, DayAndClockHourTurnAtSixteenUtc) {
