@@ -33,8 +33,8 @@ TEST_F(TrafficCommands, AnswersAreCountedAndTheWindowFollowsThemWhileOpen) {
 
   ASSERT_TRUE(app.show_list_file_stats("a.txt").succeeded());
   ASSERT_EQ(ui_.stats_opened.size(), 1u);
-  EXPECT_EQ(ui_.stats_opened[0].title, "列表文件 a.txt");
-  EXPECT_FALSE(ui_.stats_opened[0].is_service);
+  EXPECT_EQ(ui_.stats_opened[0].title(), "列表文件 a.txt");
+  EXPECT_FALSE(ui_.stats_opened[0].is_service());
   EXPECT_EQ(ui_.stats_opened[0].per_day.back().clients, 1u);  // 127.0.0.1
 
   ASSERT_EQ(http_get(list_port(), "/a.txt").status, 200);
@@ -49,9 +49,9 @@ TEST_F(TrafficCommands, AnswersAreCountedAndTheWindowFollowsThemWhileOpen) {
   EXPECT_EQ(ui_.stats_updates.size(), updates);
 
   ASSERT_TRUE(app.show_site_stats("home").succeeded());
-  EXPECT_EQ(ui_.stats_opened.back().title, "站点 home");
+  EXPECT_EQ(ui_.stats_opened.back().title(), "站点 home");
   ASSERT_TRUE(app.show_list_service_stats().succeeded());
-  EXPECT_EQ(ui_.stats_opened.back().title, "列表服务");
+  EXPECT_EQ(ui_.stats_opened.back().title(), "列表服务");
   EXPECT_EQ(ui_.stats_opened.back().total_requests, 5u);
   EXPECT_FALSE(app.show_site_stats("nowhere").succeeded());
   EXPECT_FALSE(app.show_list_file_stats("missing.txt").succeeded());

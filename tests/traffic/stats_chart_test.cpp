@@ -227,7 +227,7 @@ TEST(StatsChartTexts, GroupedCountsAndByteTotals) {
 // A list service's report on 2027-01-03 13:09: 90 days, today the last.
 StatsReport service_report() {
   StatsReport report;
-  report.title = "列表服务";
+  report.subject = StatsSubject::of_service(ServiceId::list());
   report.made_at = kAfternoon;
   for (std::int64_t d = 0; d < 90; ++d) {
     DayFigures day;
@@ -259,7 +259,7 @@ TEST(StatsReportFigures, AServiceShowsEveryFigureInOrder) {
 
 TEST(StatsReportFigures, AListFileHasNoConcurrencyAndAnEmptyReportZeros) {
   StatsReport file = service_report();
-  file.is_service = false;
+  file.subject = StatsSubject::of_list_file(VisitKey("a.txt"));
   file.per_day.back().clients_estimated = false;
   file.counting_since = 0;
   const auto figures = report_figures(file);
@@ -269,7 +269,7 @@ TEST(StatsReportFigures, AListFileHasNoConcurrencyAndAnEmptyReportZeros) {
   EXPECT_EQ(figures.back().label, "总流量");
 
   StatsReport empty;
-  empty.is_service = false;
+  empty.subject = StatsSubject::of_list_file(VisitKey("a.txt"));
   const std::vector<ReportFigure> zeros = {
       {"今日请求", "0"}, {"今日访客", "0"}, {"近24小时请求", "0"},
       {"近30天请求", "0"}, {"总请求", "0"},   {"总流量", "0 B"},

@@ -9,7 +9,6 @@
 
 #include "main/traffic/stats/stats_bounds.hpp"
 #include "main/traffic/stats/stats_file.hpp"
-#include "support/temp_dir.hpp"
 #include "traffic/stats_fixture.hpp"
 
 namespace qlws::test {
@@ -36,20 +35,15 @@ std::string with(std::string_view replaced, std::string_view by) {
   return document(file);
 }
 
-class StatsFileDamage : public ::testing::Test {
- protected:
-  TempDir dir_;
-  std::filesystem::path path() const { return dir_ / kTrafficStatsFileName; }
-  std::filesystem::path damaged() const { return dir_ / kDamagedTrafficStatsFileName; }
-};
+using StatsFileDamage = StatsFileDir;
 
 TEST_F(StatsFileDamage, FileAsWrittenLoads) {
   write_file(path(), document(kGoodFile));
   TrafficStats stats;
   ASSERT_EQ(TrafficStatsFile(dir_.path()).load(stats, kNow), std::nullopt);
-  const StatsReport r = stats.report(StatsSubject::of_list_file(VisitKey("a.txt")), kNow);
-  EXPECT_EQ(r.per_day.back(), (DayFigures{kDay, 1, 1, 1, false, 0}));
-  EXPECT_EQ(r.per_minute[1439 - 600], 1u);
+  const StatsSubject file = StatsSubject::of_list_file(VisitKey("a.txt"));
+  EXPECT_EQ(stats.report(file, kNow).per_day.back(), (DayFigures{kDay, 1, 1, 1, false, 0}));
+  EXPECT_EQ(minutes_of(stats, file, kNow)[1439 - 600], 1u);
 }
 
 TEST_F(StatsFileDamage, DamagedOrForeignFileIsKeptAsideAndTheStoreStartsEmpty) {

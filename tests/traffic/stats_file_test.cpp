@@ -9,7 +9,6 @@
 #include "main/traffic/stats/stats_clock.hpp"
 #include "main/traffic/stats/stats_file.hpp"
 #include "main/traffic/stats/stats_file_text.hpp"
-#include "support/temp_dir.hpp"
 #include "traffic/stats_fixture.hpp"
 
 namespace qlws::test {
@@ -43,12 +42,7 @@ std::vector<StatsReport> all_reports(const TrafficStats& stats, std::int64_t now
   return reports;
 }
 
-class StatsFile : public ::testing::Test {
- protected:
-  TempDir dir_;
-  std::filesystem::path path() const { return dir_ / kTrafficStatsFileName; }
-  std::filesystem::path damaged() const { return dir_ / kDamagedTrafficStatsFileName; }
-};
+using StatsFile = StatsFileDir;
 
 TEST_F(StatsFile, SaveAndLoadGiveBackEveryFigure) {
   TrafficStats stats;
@@ -110,9 +104,10 @@ TEST_F(StatsFile, StaleFiguresAgeByTimeWhenRead) {
     const std::int64_t now = kNow + c.later;
     ASSERT_EQ(TrafficStatsFile(dir_.path()).load(loaded, now), std::nullopt);
     const StatsReport r = loaded.report(kListSubject, now);
-    EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), std::uint64_t{0}), c.minutes) << c.later;
+    const auto minutes = minutes_of(loaded, kListSubject, now);
+    EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), std::uint64_t{0}), c.minutes) << c.later;
     if (c.minutes > 0) {
-      EXPECT_EQ(r.per_minute[1439 - 12 * 60], 2u);
+      EXPECT_EQ(minutes[1439 - 12 * 60], 2u);
     }
     for (std::size_t i = 0; i < r.per_day.size(); ++i) {
       // The day saved has its clients as a number now that it is over.

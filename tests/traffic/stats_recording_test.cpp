@@ -44,14 +44,14 @@ TEST(StatsRecording, SyntheticLoadGivesExactFiguresPerMinuteHourAndDay) {
 
   const StatsReport r = stats.report(kListSubject, now);
   EXPECT_EQ(r.made_at, now);
-  EXPECT_TRUE(r.is_service);
-  EXPECT_EQ(r.title, "列表服务");
+  EXPECT_TRUE(r.is_service());
+  EXPECT_EQ(r.title(), "列表服务");
   // The last minute is the minute now; midnight is 13 h 30 min before it.
   std::array<std::uint32_t, 1440> minutes{};
   minutes[1439] = 100;
   minutes[1439 - 810] = 200;
   minutes[1439 - 811] = 300;
-  EXPECT_EQ(r.per_minute, minutes);
+  EXPECT_EQ(minutes_of(stats, kListSubject, now), minutes);
   std::array<std::uint64_t, 24> hours{};
   hours[23] = 100;
   hours[10] = 200;
@@ -87,8 +87,9 @@ TEST(StatsRecording, DayEndsAtMidnightOfUtc8) {
   const StatsReport r = stats.report(kListSubject, kMidnight);
   EXPECT_EQ(r.per_day[88], (DayFigures{kDay - 1, 2, 200, 2, false, 0}));
   EXPECT_EQ(r.per_day[89], (DayFigures{kDay, 1, 100, 1, false, 0}));
-  EXPECT_EQ(r.per_minute[1439], 1u);
-  EXPECT_EQ(r.per_minute[1438], 2u);
+  const auto minutes = minutes_of(stats, kListSubject, kMidnight);
+  EXPECT_EQ(minutes[1439], 1u);
+  EXPECT_EQ(minutes[1438], 2u);
   EXPECT_EQ(r.per_hour[23], 1u);
   EXPECT_EQ(r.per_hour[22], 2u);
 
@@ -104,24 +105,24 @@ TEST(StatsRecording, MinutesRollOverAndAgeOutAfterADay) {
   const std::int64_t noon = kMidnight + 12 * kHour;
   stats.record(kList, request(noon + 59, client(1)));  // 12:00:59
   stats.record(kList, request(noon + 60, client(1)));  // 12:01:00
-  StatsReport r = stats.report(kListSubject, noon + 90);
-  EXPECT_EQ(r.per_minute[1438], 1u);
-  EXPECT_EQ(r.per_minute[1439], 1u);
-  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 2u);
+  auto minutes = minutes_of(stats, kListSubject, noon + 90);
+  EXPECT_EQ(minutes[1438], 1u);
+  EXPECT_EQ(minutes[1439], 1u);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0u), 2u);
 
   // 23 h 59 min later 12:01 is the oldest minute kept; a minute after that it is gone.
-  r = stats.report(kListSubject, noon + 60 + kDaySeconds - 60);
-  EXPECT_EQ(r.per_minute[0], 1u);
-  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 1u);
-  r = stats.report(kListSubject, noon + 60 + kDaySeconds);
-  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 0u);
-  EXPECT_EQ(r.per_day[88].requests, 2u);
+  minutes = minutes_of(stats, kListSubject, noon + 60 + kDaySeconds - 60);
+  EXPECT_EQ(minutes[0], 1u);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0u), 1u);
+  minutes = minutes_of(stats, kListSubject, noon + 60 + kDaySeconds);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0u), 0u);
+  EXPECT_EQ(stats.report(kListSubject, noon + 60 + kDaySeconds).per_day[88].requests, 2u);
 
   // The same minute of the ring's slot a day later belongs to the new day only.
   stats.record(kList, request(noon + 60 + kDaySeconds, client(1)));
-  r = stats.report(kListSubject, noon + 60 + kDaySeconds);
-  EXPECT_EQ(r.per_minute[1439], 1u);
-  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 1u);
+  minutes = minutes_of(stats, kListSubject, noon + 60 + kDaySeconds);
+  EXPECT_EQ(minutes[1439], 1u);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0u), 1u);
 }
 
 // A ring moved on by less than its length reuses the slots it passes: the
@@ -133,9 +134,10 @@ TEST(StatsRecording, SlotsPassedStartEmpty) {
   stats.record(kList, request(start + 1000 * kMinute, client(1)));
   stats.record(kList, request(start + 1440 * kMinute, client(1)));  // the slot of `start` again
   StatsReport r = stats.report(kListSubject, start + 1440 * kMinute);
-  EXPECT_EQ(r.per_minute[1439], 1u);
-  EXPECT_EQ(r.per_minute[1439 - 440], 1u);
-  EXPECT_EQ(std::accumulate(r.per_minute.begin(), r.per_minute.end(), 0u), 2u);
+  const auto minutes = minutes_of(stats, kListSubject, start + 1440 * kMinute);
+  EXPECT_EQ(minutes[1439], 1u);
+  EXPECT_EQ(minutes[1439 - 440], 1u);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0u), 2u);
 
   TrafficStats days;
   days.record(kList, request(start, client(1)));
@@ -248,7 +250,7 @@ TEST(StatsRecording, ClockOutsideTheRangeIsCountedAtItsEnd) {
   const StatsReport r = stats.report(kListSubject, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(r.total_requests, 2u);
   EXPECT_EQ(r.made_at, kLatestStatsTime);
-  EXPECT_EQ(r.per_minute[1439], 1u);
+  EXPECT_EQ(minutes_of(stats, kListSubject, std::numeric_limits<std::int64_t>::max())[1439], 1u);
 }
 
 }  // namespace

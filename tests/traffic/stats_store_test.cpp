@@ -40,17 +40,17 @@ TEST(StatsStore, ListFilesAreSubjectsOfTheirOwnAndSitesAreCountedWhole) {
   EXPECT_EQ(total(stats, StatsSubject::of_service(home)), 4u);
 
   const StatsReport a = stats.report(file_subject("a.txt"), kMidnight);
-  EXPECT_FALSE(a.is_service);
-  EXPECT_EQ(a.title, "列表文件 a.txt");
+  EXPECT_FALSE(a.is_service());
+  EXPECT_EQ(a.title(), "列表文件 a.txt");
   EXPECT_EQ(a.subject, file_subject("a.txt"));
   EXPECT_EQ(a.per_day.back(), (DayFigures{kDay, 3, 30, 2, false, 0}));
-  EXPECT_EQ(stats.report(StatsSubject::of_service(home), kMidnight).title, "站点 home");
+  EXPECT_EQ(stats.report(StatsSubject::of_service(home), kMidnight).title(), "站点 home");
 }
 
 TEST(StatsStore, SubjectNotCountedHasAReportOfZeros) {
   TrafficStats stats;
   const StatsReport r = stats.report(file_subject("none.txt"), kMidnight + 5);
-  EXPECT_EQ(r.title, "列表文件 none.txt");
+  EXPECT_EQ(r.title(), "列表文件 none.txt");
   EXPECT_EQ(r.made_at, kMidnight + 5);
   EXPECT_EQ(r.total_requests, 0u);
   EXPECT_EQ(r.counting_since, 0);
@@ -209,12 +209,12 @@ TEST(StatsStore, RecordingFromSeveralThreadsLosesNothing) {
                   {StatsSubject::of_service(ServiceId::site_named("b")), kRequests, kClients}};
   for (const Expected& e : expected) {
     const StatsReport r = stats.report(e.subject, end);
-    EXPECT_EQ(r.total_requests, e.requests) << r.title;
-    EXPECT_EQ(r.per_day.back().requests, e.requests) << r.title;
-    EXPECT_EQ(r.per_day.back().clients, e.clients) << r.title;
-    EXPECT_EQ(std::accumulate(r.per_hour.begin(), r.per_hour.end(), std::uint64_t{0}), e.requests) << r.title;
-    if (r.is_service) {
-      EXPECT_EQ(r.per_day.back().peak_connections, 50u) << r.title;
+    EXPECT_EQ(r.total_requests, e.requests) << r.title();
+    EXPECT_EQ(r.per_day.back().requests, e.requests) << r.title();
+    EXPECT_EQ(r.per_day.back().clients, e.clients) << r.title();
+    EXPECT_EQ(std::accumulate(r.per_hour.begin(), r.per_hour.end(), std::uint64_t{0}), e.requests) << r.title();
+    if (r.is_service()) {
+      EXPECT_EQ(r.per_day.back().peak_connections, 50u) << r.title();
     }
   }
 }

@@ -19,8 +19,6 @@ const std::int64_t kMadeAt = kMidnight + 14 * kHour + 5 * kMinute;  // 14:05 in 
 StatsReport empty_report(const StatsSubject& subject) {
   StatsReport r;
   r.subject = subject;
-  r.title = stats_title(subject);
-  r.is_service = !subject.is_file();
   r.made_at = kMadeAt;
   for (std::int64_t i = 0; i < 90; ++i) r.per_day.push_back({kDay - 89 + i, 0, 0, 0, false, 0});
   return r;
@@ -30,9 +28,6 @@ StatsReport empty_report(const StatsSubject& subject) {
 // yesterday, 7 at 07:00, 3 now), 112 in the last 30 days, more before.
 StatsReport service_report() {
   StatsReport r = empty_report(kListSubject);
-  r.per_minute[54] = 1;
-  r.per_minute[1014] = 7;
-  r.per_minute[1439] = 3;
   r.per_hour[0] = 1;
   r.per_hour[16] = 7;
   r.per_hour[23] = 3;
@@ -50,7 +45,6 @@ StatsReport service_report() {
 // A list file whose visitors today were estimated.
 StatsReport file_report() {
   StatsReport r = empty_report(StatsSubject::of_list_file(VisitKey("南区/一区.txt")));
-  r.per_minute[1439] = 3;
   r.per_hour[23] = 3;
   r.per_day[89] = {kDay, 3, 512, 4873, true, 0};
   r.total_requests = 3;

@@ -1,5 +1,5 @@
 // What the screenshot scenes (tools/*_scene) share: writing their files,
-// letting the window paint, and the hand-shake with their run script: the
+// letting the window paint, and the hand-shake with tools/scene/run: the
 // window's place on the screen in "ready", then pumping until "done" appears
 // (or two minutes pass).
 #pragma once

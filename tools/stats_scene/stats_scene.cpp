@@ -1,15 +1,13 @@
 // Shows the statistics window with a made-up but lifelike report of the list
 // service (a day's curve with a quiet night and a busy evening, weekends,
 // two days the service was stopped), or with "--quiet" a list file that was
-// asked for a few times only, for a screenshot. Run by tools/stats_scene/run;
+// asked for a few times only, for a screenshot. Run by tools/scene/run stats;
 // it writes "ready" into the given directory once the window is drawn and
 // ends when a file "done" appears there (or after two minutes).
 #include <windows.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "../scene/scene_support.hpp"
@@ -28,8 +26,7 @@ constexpr std::array<std::uint64_t, 24> kHourShape = {210, 130, 80, 45, 30, 35, 
 
 StatsReport lifelike_report() {
   StatsReport report;
-  report.title = "列表服务";
-  report.is_service = true;
+  report.subject = StatsSubject::of_service(ServiceId::list());
   report.made_at = static_cast<std::int64_t>(unix_now_seconds());
   const CivilTime now = to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(report.made_at)));
   for (std::size_t bar = 0; bar < 24; ++bar) {
@@ -38,7 +35,7 @@ StatsReport lifelike_report() {
   }
   // The hour now has only begun.
   report.per_hour[23] = report.per_hour[23] * (now.minute + 1) / 60;
-  const std::int64_t today = (report.made_at + 8 * 3600) / 86400;
+  const std::int64_t today = utc8_day(report.made_at);
   std::uint64_t total = 0;
   for (std::int64_t d = 0; d < 90; ++d) {
     DayFigures day;
@@ -59,25 +56,24 @@ StatsReport lifelike_report() {
   last.peak_connections = 37;
   report.total_requests = total + 1'380'000;
   report.total_bytes = report.total_requests * 2300;
-  report.counting_since = report.made_at - 200 * 86400;
+  report.counting_since = report.made_at - 200 * kSecondsPerDay;
   return report;
 }
 
 // A list file asked for three times yesterday and twice in the hour now.
 StatsReport quiet_report() {
   StatsReport report;
-  report.title = "列表文件 南区/二区.txt";
-  report.is_service = false;
+  report.subject = StatsSubject::of_list_file(VisitKey("南区/二区.txt"));
   report.made_at = static_cast<std::int64_t>(unix_now_seconds());
   report.per_hour[23] = 2;
-  const std::int64_t today = (report.made_at + 8 * 3600) / 86400;
+  const std::int64_t today = utc8_day(report.made_at);
   for (std::int64_t d = 0; d < 90; ++d) report.per_day.push_back({today - 89 + d});
   report.per_day[88].requests = 3;
   report.per_day[89].requests = 2;
   report.per_day[89].clients = 1;
   report.total_requests = 5;
   report.total_bytes = 5 * 120;
-  report.counting_since = report.made_at - 86400;
+  report.counting_since = report.made_at - kSecondsPerDay;
   return report;
 }
 

@@ -1,5 +1,5 @@
 // Shows the window program with some list files, a site and log lines in a
-// directory of sample data, for a screenshot. Run by tools/window_scene/run;
+// directory of sample data, for a screenshot. Run by tools/scene/run window;
 // it writes "ready" into the directory once the window is drawn and ends when
 // a file "done" appears there (or after two minutes).
 #include <windows.h>

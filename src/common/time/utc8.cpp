@@ -9,35 +9,26 @@ namespace qlws {
 
 namespace {
 
-// Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's
-// civil_from_days).
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-}
+// std::chrono::year holds only -32767..32767, and the times here reach
+// past it (the largest tick count is in the year 60056). The Gregorian
+// calendar repeats every 400 years, which are 146,097 days: a date is worked
+// out within one such cycle and moved by whole cycles.
+constexpr std::int64_t kDaysPer400Years = 146097;
 
-// The inverse (Howard Hinnant's days_from_civil).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
+struct Date {
+  std::int64_t year;
+  unsigned month, day;
+};
+
+// The proleptic Gregorian date `days` days after 1970-01-01.
+Date date_of_day(std::int64_t days) {
+  using namespace std::chrono;
+  const std::int64_t cycles = floor_div(days, kDaysPer400Years);
+  const year_month_day date{sys_days{std::chrono::days{days - cycles * kDaysPer400Years}}};
+  return {static_cast<int>(date.year()) + cycles * 400, static_cast<unsigned>(date.month()),
+          static_cast<unsigned>(date.day())};
 }
 
 std::uint64_t ticks_from_unix_ns(std::int64_t ns) {
@@ -50,10 +41,13 @@ std::uint64_t ticks_from_unix_ns(std::int64_t ns) {
 
 CivilTime to_utc8(std::uint64_t ticks) {
   const std::uint64_t since_1970 = ticks > kUnixEpochTicks ? ticks - kUnixEpochTicks : 0;
-  const std::uint64_t seconds = since_1970 / kTicksPerSecond + 8 * 3600;
-  const std::uint64_t day_seconds = seconds % 86400;
+  const std::uint64_t seconds = since_1970 / kTicksPerSecond + kUtc8OffsetSeconds;
+  const std::uint64_t day_seconds = seconds % kSecondsPerDay;
+  const Date date = date_of_day(static_cast<std::int64_t>(seconds / kSecondsPerDay));
   CivilTime t{};
-  civil_from_days(static_cast<std::int64_t>(seconds / 86400), t.year, t.month, t.day);
+  t.year = date.year;
+  t.month = date.month;
+  t.day = date.day;
   t.hour = static_cast<unsigned>(day_seconds / 3600);
   t.minute = static_cast<unsigned>(day_seconds % 3600 / 60);
   t.second = static_cast<unsigned>(day_seconds % 60);
@@ -82,18 +76,27 @@ std::int64_t utc8_day(std::int64_t unix_seconds) {
   return unix_seconds > 0 ? (unix_seconds + kUtc8OffsetSeconds) / kSecondsPerDay : 0;
 }
 
+unsigned utc8_clock_hour(std::int64_t unix_seconds) {
+  const std::int64_t since_midnight_utc = unix_seconds > 0 ? unix_seconds % kSecondsPerDay : 0;
+  return static_cast<unsigned>((since_midnight_utc + kUtc8OffsetSeconds) / 3600 % 24);
+}
+
 std::string utc8_date_text(std::int64_t day) {
-  std::int64_t year = 0;
-  unsigned month = 0, date = 0;
-  civil_from_days(std::max<std::int64_t>(day, 0), year, month, date);
+  const Date date = date_of_day(std::max<std::int64_t>(day, 0));
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(year), month, date);
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
   return text;
 }
 
 std::optional<std::int64_t> utc8_day_of_date(std::int64_t year, unsigned month, unsigned day) {
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
-  return days_from_civil(year, month, day);
+  using namespace std::chrono;
+  // chrono's month and day keep one byte: 257 would pass for 1.
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const std::int64_t cycles = floor_div(year, 400);
+  const year_month_day date{std::chrono::year{static_cast<int>(year - cycles * 400)}, std::chrono::month{month},
+                            std::chrono::day{day}};
+  if (!date.ok()) return std::nullopt;
+  return sys_days{date}.time_since_epoch().count() + cycles * kDaysPer400Years;
 }
 
 std::uint64_t ticks_from_file_time(std::filesystem::file_time_type time) {

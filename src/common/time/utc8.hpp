@@ -38,6 +38,8 @@ std::uint64_t ticks_from_file_time(std::filesystem::file_time_type time);
 // begins at, the day's date "YYYY-MM-DD", and the day of a calendar date
 // (none for a date that does not exist, such as 2027-02-30).
 std::int64_t utc8_day(std::int64_t unix_seconds);
+// The hour of the UTC+8 clock (0..23) at a Unix time (8 before 1970).
+unsigned utc8_clock_hour(std::int64_t unix_seconds);
 inline std::int64_t utc8_day_start(std::int64_t day) { return day * kSecondsPerDay - kUtc8OffsetSeconds; }
 std::string utc8_date_text(std::int64_t day);
 std::optional<std::int64_t> utc8_day_of_date(std::int64_t year, unsigned month, unsigned day);

@@ -1,29 +1,17 @@
 #include "main/console/table_text.hpp"
 
-#include <algorithm>
+#include "common/text/text_columns.hpp"
 
 namespace qlws {
 
 std::string format_table(const RowCells& header, const std::vector<RowCells>& rows) {
-  const std::size_t columns = header.size();
-  std::vector<std::size_t> widths(columns, 0);
-  auto measure = [&](const RowCells& row) {
-    for (std::size_t c = 0; c < columns && c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
-  };
-  measure(header);
-  for (const auto& row : rows) measure(row);
-  std::string out;
-  auto write = [&](const RowCells& row) {
-    for (std::size_t c = 0; c < columns; ++c) {
-      const std::string_view cell = c < row.size() ? std::string_view(row[c]) : std::string_view();
-      out += cell;
-      if (c + 1 < columns) out.append(widths[c] - display_width(cell) + 2, ' ');
-    }
-    out += '\n';
-  };
-  write(header);
-  for (const auto& row : rows) write(row);
-  if (!out.empty()) out.pop_back();
+  std::vector<RowCells> lines;
+  lines.reserve(rows.size() + 1);
+  lines.push_back(header);
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  const std::vector<ColumnAlign> columns(header.size(), ColumnAlign::Left);
+  std::string out = aligned_columns(lines, columns);
+  out.pop_back();  // the console prints the last line's end itself
   return out;
 }
 

@@ -109,8 +109,8 @@ Status StatsWindow::create(HWND owner) {
 
 void StatsWindow::update(const StatsReport& report) {
   if (!is_open()) return;
-  set_text(window_, "访问统计 - " + report.title);
-  set_text(GetDlgItem(window_, kStatsHeading), report.title);
+  set_text(window_, "访问统计 - " + report.title());
+  set_text(GetDlgItem(window_, kStatsHeading), report.title());
   const std::vector<ReportFigure> figures = report_figures(report);
   for (int slot = 0; slot < kStatsFigureSlots; ++slot) {
     HWND label = GetDlgItem(window_, kStatsFigureLabel + slot);

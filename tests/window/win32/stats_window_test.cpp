@@ -32,7 +32,7 @@ constexpr std::size_t kPeakDay = 12;  // of the last 30
 // The list service at 13:09: a busy hour, a quiet one, days with gaps.
 StatsReport service_report() {
   StatsReport report;
-  report.title = "列表服务";
+  report.subject = StatsSubject::of_service(ServiceId::list());
   report.made_at = kAfternoon;
   for (std::size_t h = 0; h < 24; ++h) report.per_hour[h] = 40 + h;
   report.per_hour[kPeakHour] = 480;
@@ -54,8 +54,7 @@ StatsReport service_report() {
 
 StatsReport list_file_report() {
   StatsReport report;
-  report.title = "列表文件 servers.txt";
-  report.is_service = false;
+  report.subject = StatsSubject::of_list_file(VisitKey("servers.txt"));
   report.made_at = kAfternoon;
   report.per_hour[23] = 5;
   return report;

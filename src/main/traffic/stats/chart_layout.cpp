@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -11,10 +10,6 @@
 namespace qlws {
 
 namespace {
-
-CivilTime utc8_of(std::int64_t unix_seconds) {
-  return to_utc8(ticks_from_unix_seconds(static_cast<std::uint64_t>(std::max<std::int64_t>(unix_seconds, 0))));
-}
 
 // `value` × `span` / `whole`, rounded half up; 128 bits, since a count times
 // a pixel height can pass 64.
@@ -57,7 +52,7 @@ std::vector<std::uint64_t> axis_tick_values(std::uint64_t axis_max) {
 }
 
 std::vector<BarLabel> hour_labels(std::int64_t made_at) {
-  const unsigned now = utc8_of(made_at).hour;
+  const unsigned now = utc8_clock_hour(made_at);
   std::vector<BarLabel> labels;
   for (std::size_t bar = 0; bar < 24; ++bar) {
     // The last bar is the hour now, the first the hour after it a day ago.
@@ -71,12 +66,12 @@ std::vector<BarLabel> day_labels(std::int64_t made_at, std::size_t days, std::si
   std::vector<BarLabel> labels;
   if (days == 0) return labels;
   const std::size_t step = every == 0 ? days : every;
+  const std::int64_t today = utc8_day(made_at);
   for (std::size_t back = 0; back < days; back += step) {
-    // A fixed zone has no daylight saving: a day is always 86,400 seconds.
-    const CivilTime day = utc8_of(made_at - static_cast<std::int64_t>(back) * kSecondsPerDay);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u-%02u", day.month, day.day);
-    labels.push_back({days - 1 - back, text});
+    // "MM-DD": the last five of "YYYY-MM-DD" (the clamped end of time is
+    // in the year 10000 of UTC+8).
+    const std::string date = utc8_date_text(today - static_cast<std::int64_t>(back));
+    labels.push_back({days - 1 - back, date.substr(date.size() - 5)});
   }
   std::ranges::reverse(labels);
   return labels;

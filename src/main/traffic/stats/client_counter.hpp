@@ -25,7 +25,6 @@ class ClientCounter {
   bool estimated() const { return sketch_.has_value(); }
   void clear();
 
-  std::size_t exact_bound() const { return bound_; }
   // What the statistics file keeps: the exact hashes in ascending order
   // (while not estimated), or the estimate's registers.
   std::vector<std::uint64_t> exact_sorted() const;

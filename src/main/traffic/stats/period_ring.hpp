@@ -58,10 +58,9 @@ class PeriodRing {
     newest_ = kNoPeriod;
   }
 
-  bool operator==(const PeriodRing& other) const {
-    if (newest_ != other.newest_) return false;
-    return newest_ == kNoPeriod || slots_ == other.slots_;
-  }
+  // An empty ring's slots are all zero (filled so by clear() and the
+  // constructor), so comparing every member compares what is kept.
+  bool operator==(const PeriodRing&) const = default;
 
  private:
   static std::size_t index(std::int64_t period) { return static_cast<std::size_t>(period % kLength); }

@@ -28,7 +28,7 @@ std::vector<ReportFigure> report_figures(const StatsReport& report) {
       {"总请求", std::move(total)},
       {"总流量", byte_total_text(report.total_bytes)},
   };
-  if (report.is_service) figures.push_back({"今日峰值并发", grouped_count_text(s.today_peak_connections)});
+  if (report.is_service()) figures.push_back({"今日峰值并发", grouped_count_text(s.today_peak_connections)});
   return figures;
 }
 

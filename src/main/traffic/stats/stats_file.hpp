@@ -23,8 +23,6 @@ class TrafficStatsFile {
  public:
   explicit TrafficStatsFile(const std::filesystem::path& program_dir);
 
-  const std::filesystem::path& path() const { return path_; }
-
   // Reads the file into `stats` (before the services serve), its figures
   // aged to `now_unix_seconds`. Nothing for a file read or a file missing
   // (an empty store); otherwise `stats` is left as it was, and one line for

@@ -50,7 +50,7 @@ Json report_json(const StatsReport& r) {
   const StatsSummary s = summarize(r);
   return Json{{"kind", kind_name(r)},
               {"name", name_of(r)},
-              {"title", r.title},
+              {"title", r.title()},
               {"made_at", r.made_at},
               {"counting_since", r.counting_since},
               {"total_requests", r.total_requests},

@@ -25,21 +25,19 @@ struct DayFigures {
 };
 
 struct StatsReport {
-  // What it is about, for a title: "列表服务", "列表文件 servers.txt",
-  // "站点 home".
-  std::string title;
   // Which subject it is, for a caller that looks it up again or a script
   // (the console's "stats --json").
   StatsSubject subject;
-  bool is_service = true;  // false for a list file: no connection figures
-  // When it was made: Unix seconds, and the UTC+8 minute, hour and day
-  // that the last element of each series below is.
+  // What it is about, for a title: "列表服务", "列表文件 servers.txt",
+  // "站点 home".
+  std::string title() const { return stats_title(subject); }
+  // False for a list file: no connection figures.
+  bool is_service() const { return !subject.is_file(); }
+  // When it was made: Unix seconds, and the UTC+8 hour and day that the
+  // last element of each series below is.
   std::int64_t made_at = 0;
-  // Requests per minute of the last 24 hours, oldest first; the last is
-  // the minute now (still counting).
-  std::array<std::uint32_t, 1440> per_minute{};
-  // The same per hour of the clock: the last is the hour now, the first 23
-  // hours before it.
+  // Requests per hour of the clock, oldest first: the last is the hour now
+  // (still counting), the first 23 hours before it.
   std::array<std::uint64_t, 24> per_hour{};
   // The peak of connections open at once in each of those hours.
   std::array<std::uint32_t, 24> peak_connections_per_hour{};

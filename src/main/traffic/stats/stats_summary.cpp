@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "common/time/utc8.hpp"
-#include "main/traffic/stats/stats_clock.hpp"
-
 namespace qlws {
 
 StatsSummary summarize(const StatsReport& report) {
@@ -26,10 +23,6 @@ StatsSummary summarize(const StatsReport& report) {
     s.requests_last_30_days += it->requests;
   }
   return s;
-}
-
-unsigned utc8_clock_hour(std::int64_t unix_seconds) {
-  return static_cast<unsigned>((clamped_stats_time(unix_seconds) + kUtc8OffsetSeconds) / 3600 % 24);
 }
 
 }  // namespace qlws

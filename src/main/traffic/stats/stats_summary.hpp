@@ -24,7 +24,4 @@ struct StatsSummary {
 
 StatsSummary summarize(const StatsReport& report);
 
-// The hour of the UTC+8 clock (0..23) at a Unix time.
-unsigned utc8_clock_hour(std::int64_t unix_seconds);
-
 }  // namespace qlws

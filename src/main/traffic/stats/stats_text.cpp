@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/text/display_width.hpp"
+#include "common/text/text_columns.hpp"
 #include "common/time/utc8.hpp"
 #include "list_files/catalogue.hpp"
 #include "main/traffic/stats/chart_layout.hpp"
@@ -19,29 +19,10 @@ std::string clients_text(std::uint64_t clients, bool estimated) {
   return (estimated ? "约" : "") + std::to_string(clients);
 }
 
-std::string padded(std::string_view text, std::size_t width, bool right) {
-  const std::string pad(width - std::min(width, display_width(text)), ' ');
-  return right ? pad + std::string(text) : std::string(text) + pad;
-}
-
-// Rows of cells as lines: the first column left-aligned, the others right,
-// two spaces between columns.
-std::string aligned(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) line += "  ";
-      line += padded(row[c], widths[c], c > 0);
-    }
-    out += line + "\n";
-  }
-  return out;
-}
+// The name on the left, the figures right-aligned.
+constexpr std::array<ColumnAlign, 7> kTableColumns = {ColumnAlign::Left,  ColumnAlign::Right, ColumnAlign::Right,
+                                                      ColumnAlign::Right, ColumnAlign::Right, ColumnAlign::Right,
+                                                      ColumnAlign::Right};
 
 }  // namespace
 
@@ -66,17 +47,17 @@ std::string stats_table_text(std::span<const StatsReport> reports) {
       {"名称", "今日请求", "今日访客", "近24小时", "近30天", "总请求", "总流量"}};
   for (const StatsReport& r : reports) {
     const StatsSummary s = summarize(r);
-    rows.push_back({r.title, std::to_string(s.today_requests),
+    rows.push_back({r.title(), std::to_string(s.today_requests),
                     clients_text(s.today_clients, s.today_clients_estimated),
                     std::to_string(s.requests_last_24_hours), std::to_string(s.requests_last_30_days),
                     std::to_string(r.total_requests), byte_total_text(r.total_bytes)});
   }
-  return aligned(rows);
+  return aligned_columns(rows, kTableColumns);
 }
 
 std::string stats_detail_text(const StatsReport& r) {
   const StatsSummary s = summarize(r);
-  std::string out = r.title + "\n";
+  std::string out = r.title() + "\n";
   out += "统计开始：";
   out += r.counting_since == 0 ? std::string("尚无请求")
                                : time_text(ticks_from_unix_seconds(static_cast<std::uint64_t>(r.counting_since)));
@@ -85,7 +66,7 @@ std::string stats_detail_text(const StatsReport& r) {
          clients_text(s.today_clients, s.today_clients_estimated) + "，流量 " + byte_total_text(s.today_bytes) + "\n";
   out += "近24小时：请求 " + std::to_string(s.requests_last_24_hours) + "\n";
   out += "近30天：请求 " + std::to_string(s.requests_last_30_days) + "\n";
-  if (r.is_service) {
+  if (r.is_service()) {
     out += "并发连接峰值：今日 " + std::to_string(s.today_peak_connections) + "，近24小时 " +
            std::to_string(s.peak_connections_last_24_hours) + "\n";
   }

@@ -87,17 +87,14 @@ DayFigures SubjectFigures::day_figures(std::int64_t day) const {
 void SubjectFigures::fill(StatsReport& report, std::int64_t now_unix_seconds) const {
   const std::int64_t now = clamped_stats_time(now_unix_seconds);
   report.made_at = now;
+  // The first of the 24 clock hours begins no earlier than the first of
+  // the minutes kept, so the hours are sums of those minutes.
   const std::int64_t first_minute = minute_of(now) - static_cast<std::int64_t>(kStatsMinutes) + 1;
-  for (std::size_t i = 0; i < kStatsMinutes; ++i) {
-    report.per_minute[i] = minutes.at(first_minute + static_cast<std::int64_t>(i));
-  }
-  // The first of the 24 clock hours begins no earlier than the first minute
-  // kept, so the hours are sums of the minutes above.
   const std::int64_t first_hour = hour_of(now) - static_cast<std::int64_t>(kStatsHours) + 1;
   report.per_hour.fill(0);
-  for (std::size_t i = 0; i < kStatsMinutes; ++i) {
-    const std::int64_t hour = (first_minute + static_cast<std::int64_t>(i)) / 60 - first_hour;
-    if (hour >= 0) report.per_hour[static_cast<std::size_t>(hour)] += report.per_minute[i];
+  for (std::int64_t minute = first_minute; minute <= minute_of(now); ++minute) {
+    const std::int64_t hour = minute / 60 - first_hour;
+    if (hour >= 0) report.per_hour[static_cast<std::size_t>(hour)] += minutes.at(minute);
   }
   for (std::size_t i = 0; i < kStatsHours; ++i) {
     report.peak_connections_per_hour[i] = peak_hours.at(first_hour + static_cast<std::int64_t>(i));

@@ -52,7 +52,7 @@ struct SubjectFigures {
   // The figures of `day` with its clients, live for the day being counted.
   DayFigures day_figures(std::int64_t day) const;
   // Everything StatsReport holds of this subject at `now_unix_seconds` but
-  // the title, the subject and is_service.
+  // the subject.
   void fill(StatsReport& report, std::int64_t now_unix_seconds) const;
 
   bool operator==(const SubjectFigures&) const = default;

@@ -113,8 +113,6 @@ std::vector<StatsSubject> TrafficStats::subjects() const {
 StatsReport TrafficStats::report(const StatsSubject& subject, std::int64_t now_unix_seconds) const {
   StatsReport report;
   report.subject = subject;
-  report.title = stats_title(subject);
-  report.is_service = !subject.is_file();
   const SubjectFigures none(0);
   const auto shard = find(subject.service);
   if (!shard) {
