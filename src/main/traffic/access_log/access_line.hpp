@@ -8,6 +8,7 @@
 // time once per second.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "common/text/utf8.hpp"
+#include "main/http/http_limits.hpp"
 #include "main/http/service_id.hpp"
 #include "main/traffic/request_record.hpp"
 
@@ -30,6 +32,11 @@ inline constexpr std::size_t kAccessMethodLimit = 64;
 inline constexpr std::size_t kAccessTargetLimit = 1536;
 inline constexpr std::size_t kAccessRefererLimit = 768;
 inline constexpr std::size_t kAccessAgentLimit = 1024;
+// The server keeps a Referer or User-Agent up to kKeptHeaderBytes, stepping
+// back up to three bytes to a character boundary. What it kept of a longer
+// value must still be longer than the field's limit, or the line would
+// write it whole, unmarked, as if nothing had been cut.
+static_assert(http_limits::kKeptHeaderBytes - 3 > std::max(kAccessRefererLimit, kAccessAgentLimit));
 
 // The client of a line whose peer address is not known. GoAccess counts a
 // line whose client is "-" as failed; the unspecified address is never the
