@@ -21,13 +21,16 @@
 #include "main/traffic/access_log/access_log.hpp"
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "support/temp_dir.hpp"
+#include "traffic/blocked_folder.hpp"
 
 namespace qlws {
 namespace {
 
 using namespace std::chrono_literals;
+using test::blocked_folder;
 using test::read_file;
 using test::TempDir;
+using test::unblock;
 using test::write_file;
 
 constexpr std::int64_t kNoon = 1798952944;  // 2027-01-03 13:09 in UTC+8
@@ -159,14 +162,7 @@ TEST_F(AccessLogTest, ExpiredDaysGoAtStartAndWhenTheClockReachesANewDay) {
 // by root, until the test puts a directory in its place.
 class FailingDiskTest : public AccessLogTest {
  protected:
-  FailingDiskTest() {
-    write_file(dir_ / "blocker", "in the way");
-    folder_ = dir_ / "blocker/访问日志";
-  }
-  void unblock() {
-    std::filesystem::remove(dir_ / "blocker");
-    std::filesystem::create_directory(dir_ / "blocker");
-  }
+  FailingDiskTest() { folder_ = blocked_folder(dir_); }
 };
 
 TEST_F(FailingDiskTest, WarnsOnceKeepsTheBoundAndWritesEverythingKeptOnceItWorks) {
@@ -188,7 +184,7 @@ TEST_F(FailingDiskTest, WarnsOnceKeepsTheBoundAndWritesEverythingKeptOnceItWorks
   log.flush();  // tries again and fails again
   EXPECT_EQ(reports().size(), 1u);  // no warning for a later failure
 
-  unblock();
+  unblock(folder_);
   clock_ += 29;
   log.flush();  // still inside the wait: nothing tried
   EXPECT_FALSE(std::filesystem::exists(day_file(kToday)));
@@ -229,7 +225,7 @@ TEST_F(FailingDiskTest, AddingGoesOnWhileTheWriterIsStuck) {
 
   release.set_value();
   flusher.join();
-  unblock();
+  unblock(folder_);
   clock_ += 30;
   log.stop();  // the stop tries once more, whatever the wait
   std::string expected = numbered(0);
