@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/traffic_fixture.hpp"
+#include "main/http/http_limits.hpp"
+#include "main/traffic/access_log/access_line.hpp"
+#include "main/traffic/access_log/access_log_files.hpp"
 #include "support/http_client.hpp"
 
 namespace qlws::test {
@@ -70,6 +74,34 @@ TEST_F(TrafficCommands, FiguresMoveWithARenamedFileAndOutliveTheRun) {
   App& again = make_app(stored_config());
   EXPECT_EQ(again.traffic_report(list_).total_requests, 2u);
   EXPECT_EQ(again.traffic_report(StatsSubject::of_list_file(VisitKey("b.txt"))).total_requests, 2u);
+}
+
+// Header values far longer than the server keeps reach the access log cut
+// by the server; the line cuts them again to its own limits and marks the
+// cut, so a cut value is never written as if it were whole.
+TEST_F(TrafficCommands, AHeaderLongerThanTheServerKeepsIsMarkedCutInTheAccessLog) {
+  start_serving();
+  const std::size_t sent = http_limits::kKeptHeaderBytes + 1000;
+  {
+    HttpClient client(list_port());
+    ASSERT_TRUE(client.send("GET /a.txt HTTP/1.1\r\nHost: x\r\nReferer: " + std::string(sent, 'r') +
+                            "\r\nUser-Agent: " + std::string(sent, 'u') + "\r\n\r\n"));
+    const auto answer = client.read_response();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+  }
+  app_->exit_program();  // writes what the access log holds
+  app_.reset();
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(access_log_folder(paths_.program_dir))) {
+    text += read_file(entry.path());
+  }
+  ASSERT_EQ(std::ranges::count(text, '\n'), 1) << text;
+  const auto field = [](char fill, std::size_t limit) {
+    return "\"" + std::string(limit - kCutMark.size(), fill) + std::string(kCutMark) + "\"";
+  };
+  EXPECT_TRUE(text.ends_with(" " + field('r', kAccessRefererLimit) + " " + field('u', kAccessAgentLimit) + "\n"))
+      << text.substr(text.find('"'));
 }
 
 // A disk the access log cannot write to (here a file where its folder

@@ -37,6 +37,31 @@ TEST(Utf8, ScalarsCountAndCut) {
   EXPECT_EQ(take_scalars("ab", 5), "ab");
 }
 
+// Thread names, header values the server keeps and logged targets are cut
+// with it.
+TEST(Utf8, PrefixIsCutAtACharacterBoundary) {
+  const std::string continuations(8, '\x80');
+  const struct {
+    std::string text;
+    std::size_t max_bytes;
+    std::string prefix;
+  } cases[] = {
+      {"http-列表", 15, "http-列表"},
+      {"http-网页:demo-site", 15, "http-网页:dem"},
+      {"http-网页网页", 15, "http-网页网"},
+      {"http-网页网页", 10, "http-网"},
+      {"a😀", 4, "a"},
+      {"a😀", 5, "a😀"},
+      // Not UTF-8: no more than a character's three continuation bytes are
+      // given back, however long the run.
+      {"a" + continuations, 6, "a\x80\x80"},
+      {continuations, 2, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_prefix(c.text, c.max_bytes), c.prefix) << c.text << " " << c.max_bytes;
+  }
+}
+
 TEST(WhiteSpace, TrimsTheUnicodeSet) {
   EXPECT_EQ(trim_white_space("\u3000 a b\t\u00A0\u2028"), "a b");
   EXPECT_EQ(trim_white_space("\u200B x"), "\u200B x");  // zero-width space is not white space

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/traffic/traffic_sink.hpp"
+#include "support/wait_until.hpp"
 
 namespace qlws::test {
 
@@ -74,12 +75,7 @@ class RecordingSink final : public TrafficSink {
 
   // Polls until `done` holds, for 10 s at most; whether it came to hold.
   bool wait_until(const std::function<bool(const RecordingSink&)>& done) const {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done(*this)) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test::wait_until([&] { return done(*this); }, std::chrono::seconds(10));
   }
 
  private:

@@ -11,7 +11,6 @@
 
 #include "common/channel.hpp"
 #include "main/http/server_handle.hpp"
-#include "platform/thread_name.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_dir.hpp"
 
@@ -316,13 +315,6 @@ TEST_F(ServiceTest, TheServingThreadCarriesTheServiceLabel) {
   EXPECT_TRUE(found);
 }
 #endif
-
-TEST(ThreadName, IsCutAtACharacterBoundary) {
-  EXPECT_EQ(utf8_prefix("http-列表", 15), "http-列表");
-  EXPECT_EQ(utf8_prefix("http-网页:demo-site", 15), "http-网页:dem");
-  EXPECT_EQ(utf8_prefix("http-网页网页", 15), "http-网页网");
-  EXPECT_EQ(utf8_prefix("http-网页网页", 10), "http-网");
-}
 
 }  // namespace
 }  // namespace qlws::test

@@ -102,21 +102,25 @@ TEST_F(RecordingTest, EachAnswerIsRecordedOnceAsItWasAskedAndAnswered) {
   }
 }
 
-// Referer and User-Agent are kept up to 1 KiB each, cut where a character
-// begins, so no record carries half a character or an attacker's megabyte.
+// Referer and User-Agent are kept up to kKeptHeaderBytes each, cut where a
+// character begins, so no record carries half a character or an attacker's
+// megabyte.
 TEST_F(RecordingTest, LongHeaderValuesAreCutAtACharacter) {
-  const std::string ascii_limit(http_limits::kKeptHeaderBytes, 'a');
+  constexpr std::size_t limit = http_limits::kKeptHeaderBytes;
+  const std::string ascii_limit(limit, 'a');
   const struct {
     std::string value;
     std::string kept;
   } cases[] = {
       {ascii_limit, ascii_limit},
       {ascii_limit + "b", ascii_limit},
-      // 1023 bytes, then a three-byte character across the limit.
-      {std::string(1023, 'a') + "中文", std::string(1023, 'a')},
-      {std::string(1022, 'a') + "中文", std::string(1022, 'a')},
-      {std::string(1021, 'a') + "中文", std::string(1021, 'a') + "中"},
-      {std::string(8000, 'z'), std::string(1024, 'z')},
+      // limit - 1 bytes, then a three-byte character across the limit.
+      {std::string(limit - 1, 'a') + "中文", std::string(limit - 1, 'a')},
+      {std::string(limit - 2, 'a') + "中文", std::string(limit - 2, 'a')},
+      {std::string(limit - 3, 'a') + "中文", std::string(limit - 3, 'a') + "中"},
+      {std::string(8000, 'z'), std::string(limit, 'z')},
+      // Not UTF-8: no more than a character's length is given back.
+      {std::string(8000, '\x80'), std::string(limit - 3, '\x80')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.size());

@@ -149,7 +149,7 @@ TEST(AccessLine, LongFieldsAreCutAtACharacterBoundaryAndTheLineStaysReadable) {
   // A character of three bytes stands where each cut falls, and the rest
   // escapes to four bytes a byte: the worst a client can send.
   const auto field = [](std::size_t limit) {
-    const std::size_t room = limit - kAccessCutMark.size();
+    const std::size_t room = limit - kCutMark.size();
     return std::string(room - 1, 'a') + "中" + std::string(20000, '\x01');
   };
   const std::string target = "/" + field(kAccessTargetLimit).substr(1);
@@ -164,9 +164,9 @@ TEST(AccessLine, LongFieldsAreCutAtACharacterBoundaryAndTheLineStaysReadable) {
   const std::string line(format.line(r));
   EXPECT_LT(line.size(), 4096u) << "GoAccess reads lines of up to 4 KiB";
   const auto kept = [](std::size_t limit) {
-    return std::string(limit - kAccessCutMark.size() - 1, 'a') + std::string(kAccessCutMark);
+    return std::string(limit - kCutMark.size() - 1, 'a') + std::string(kCutMark);
   };
-  EXPECT_NE(line.find("M" + std::string(kAccessCutMark) + " /" + kept(kAccessTargetLimit).substr(1) + " HTTP/1.1\" "),
+  EXPECT_NE(line.find("M" + std::string(kCutMark) + " /" + kept(kAccessTargetLimit).substr(1) + " HTTP/1.1\" "),
             std::string::npos);
   EXPECT_TRUE(line.ends_with(" 1234 \"" + kept(kAccessRefererLimit) + "\" \"" + kept(kAccessAgentLimit) + "\"\n"));
   // A field that fits is whole, however close to its limit.

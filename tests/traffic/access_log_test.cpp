@@ -21,13 +21,18 @@
 #include "main/traffic/access_log/access_log.hpp"
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
+#include "traffic/blocked_folder.hpp"
 
 namespace qlws {
 namespace {
 
 using namespace std::chrono_literals;
+using test::blocked_folder;
 using test::read_file;
 using test::TempDir;
+using test::unblock;
+using test::wait_until;
 using test::write_file;
 
 constexpr std::int64_t kNoon = 1798952944;  // 2027-01-03 13:09 in UTC+8
@@ -69,15 +74,6 @@ class AccessLogTest : public ::testing::Test {
 
 std::string numbered(int n) { return "line " + std::to_string(n) + "\n"; }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 TEST_F(AccessLogTest, FlushAndStopWriteWhatWasAdded) {
   AccessLog log(options(folder_));
   ASSERT_TRUE(log.enabled());
@@ -105,7 +101,7 @@ TEST_F(AccessLogTest, PassingTheSizeWakesTheWriter) {
   for (int i = 0; i < 9; ++i) log.add(kNoon, line + "\n");  // 900 bytes: below
   log.add(kNoon, line + "\n");
   // No flush: the hour's interval is far off, only the size can have woken it.
-  EXPECT_TRUE(wait_until([&] { return read_file(day_file(kToday)).size() == 1000; }));
+  EXPECT_TRUE(wait_until([&] { return read_file(day_file(kToday)).size() == 1000; }, 20s));
 }
 
 TEST_F(AccessLogTest, ARestartAppendsToTheDaysFile) {
@@ -159,14 +155,7 @@ TEST_F(AccessLogTest, ExpiredDaysGoAtStartAndWhenTheClockReachesANewDay) {
 // by root, until the test puts a directory in its place.
 class FailingDiskTest : public AccessLogTest {
  protected:
-  FailingDiskTest() {
-    write_file(dir_ / "blocker", "in the way");
-    folder_ = dir_ / "blocker/访问日志";
-  }
-  void unblock() {
-    std::filesystem::remove(dir_ / "blocker");
-    std::filesystem::create_directory(dir_ / "blocker");
-  }
+  FailingDiskTest() { folder_ = blocked_folder(dir_); }
 };
 
 TEST_F(FailingDiskTest, WarnsOnceKeepsTheBoundAndWritesEverythingKeptOnceItWorks) {
@@ -188,7 +177,7 @@ TEST_F(FailingDiskTest, WarnsOnceKeepsTheBoundAndWritesEverythingKeptOnceItWorks
   log.flush();  // tries again and fails again
   EXPECT_EQ(reports().size(), 1u);  // no warning for a later failure
 
-  unblock();
+  unblock(folder_);
   clock_ += 29;
   log.flush();  // still inside the wait: nothing tried
   EXPECT_FALSE(std::filesystem::exists(day_file(kToday)));
@@ -229,7 +218,7 @@ TEST_F(FailingDiskTest, AddingGoesOnWhileTheWriterIsStuck) {
 
   release.set_value();
   flusher.join();
-  unblock();
+  unblock(folder_);
   clock_ += 30;
   log.stop();  // the stop tries once more, whatever the wait
   std::string expected = numbered(0);

@@ -11,12 +11,15 @@
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "main/traffic/access_log/access_log_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "traffic/blocked_folder.hpp"
 
 namespace qlws {
 namespace {
 
+using test::blocked_folder;
 using test::read_file;
 using test::TempDir;
+using test::unblock;
 using test::write_file;
 
 constexpr std::int64_t kNoon = 1798952944;  // 2027-01-03 13:09 in UTC+8
@@ -37,17 +40,6 @@ class AccessLogWriterTest : public ::testing::Test {
   std::filesystem::path day_file(std::int64_t day) const {
     return folder_ / path_from_utf8(access_log_file_name(day));
   }
-  // The folder's parent as a regular file: nothing can be made under it,
-  // whoever the tests run as.
-  std::filesystem::path blocked_folder() {
-    write_file(dir_ / "blocker", "in the way");
-    return dir_ / "blocker/访问日志";
-  }
-  void unblock() {
-    std::filesystem::remove(dir_ / "blocker");
-    std::filesystem::create_directory(dir_ / "blocker");
-  }
-
   TempDir dir_;
   std::filesystem::path folder_ = dir_ / "访问日志";
   std::vector<Report> reports_;
@@ -114,7 +106,7 @@ TEST_F(AccessLogWriterTest, ARestartContinuesTheDaysFile) {
 }
 
 TEST_F(AccessLogWriterTest, AFailureWarnsOnceWaitsAndRecoversWithEverythingKept) {
-  folder_ = blocked_folder();
+  folder_ = blocked_folder(dir_);
   auto writer = make_writer(folder_);
   PendingLines lines;
   lines.add(kToday, "kept 1\n");
@@ -137,7 +129,7 @@ TEST_F(AccessLogWriterTest, AFailureWarnsOnceWaitsAndRecoversWithEverythingKept)
   EXPECT_EQ(reports_.size(), 1u);
   EXPECT_FALSE(writer.may_write(kNoon + 59));  // the wait counts from the latest try
 
-  unblock();
+  unblock(folder_);
   ASSERT_TRUE(writer.may_write(kNoon + 60));
   writer.write(lines, kNoon + 60, 5);
   EXPECT_TRUE(lines.empty());
@@ -154,12 +146,12 @@ TEST_F(AccessLogWriterTest, AFailureWarnsOnceWaitsAndRecoversWithEverythingKept)
 }
 
 TEST_F(AccessLogWriterTest, RecoveryWithoutDropsSaysOnlyThatItWorksAgain) {
-  folder_ = blocked_folder();
+  folder_ = blocked_folder(dir_);
   auto writer = make_writer(folder_);
   PendingLines lines;
   lines.add(kToday, "line\n");
   writer.write(lines, kNoon, 7);  // 7 dropped before the failure began
-  unblock();
+  unblock(folder_);
   writer.write(lines, kNoon + 30, 7);
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[1].level, LogLevel::Info);
@@ -172,7 +164,7 @@ TEST_F(AccessLogWriterTest, RecoveryWithoutDropsSaysOnlyThatItWorksAgain) {
 }
 
 TEST_F(AccessLogWriterTest, AClockSetBackEndsTheWait) {
-  folder_ = blocked_folder();
+  folder_ = blocked_folder(dir_);
   auto writer = make_writer(folder_);
   PendingLines lines;
   lines.add(kToday, "line\n");

@@ -28,6 +28,16 @@ std::size_t scalar_count(std::string_view text);
 // The first `n` scalar values of `text`.
 std::string_view take_scalars(std::string_view text, std::size_t n);
 
+// The longest prefix of `text` of at most `max_bytes` bytes that does not
+// split a UTF-8 sequence. It steps back over three continuation bytes at
+// most, the most a character has: a longer run is not UTF-8 anyway, and the
+// prefix stays within three bytes of `max_bytes` whatever the text.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
+// What follows text from outside that was cut to a limit, in the activity
+// log and the access log alike.
+inline constexpr std::string_view kCutMark = "…（已截断）";
+
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
 std::string wide_to_utf8(std::wstring_view units);  // wchar_t as UTF-16 or UTF-32

@@ -43,7 +43,10 @@ inline constexpr std::size_t kLoggedTargetBytes = 512;
 
 // Of a request's Referer and User-Agent (for the access log and the traffic
 // statistics) this many bytes are kept at most, cut at a UTF-8 character;
-// the rest of a longer value is never copied.
-inline constexpr std::size_t kKeptHeaderBytes = 1024;
+// the rest of a longer value is never copied. More than the access log's
+// fields take (access_line.hpp checks it), so that a value cut here is cut
+// again by the line and marked there. Two buffers of this size at most per
+// connection, reused from one request to the next.
+inline constexpr std::size_t kKeptHeaderBytes = 2048;
 
 }  // namespace qlws::http_limits

@@ -22,11 +22,11 @@
 #include <boost/beast/http/error.hpp>
 
 #include "common/guarded.hpp"
+#include "common/text/utf8.hpp"
 #include "main/http/http_limits.hpp"
 #include "main/http/http_server.hpp"
 #include "main/http/peer_address.hpp"
 #include "common/product.hpp"
-#include "platform/thread_name.hpp"  // utf8_prefix
 
 namespace qlws::http_detail {
 

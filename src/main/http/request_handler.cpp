@@ -8,6 +8,7 @@
 #include "common/names/forward_slashes.hpp"
 #include "common/paths.hpp"
 #include "common/text/ascii.hpp"
+#include "common/text/utf8.hpp"
 #include "main/http/mime_types.hpp"
 #include "main/http/request_path.hpp"
 #include "main/program_icon.hpp"
@@ -207,9 +208,7 @@ void append_logged(std::string& text, std::string_view from_client) {
     text += from_client;
     return;
   }
-  std::size_t end = http_limits::kLoggedTargetBytes;
-  for (int back = 0; back < 3 && (static_cast<unsigned char>(from_client[end]) & 0xC0) == 0x80; ++back) --end;
-  text.append(from_client.substr(0, end));
+  text += utf8_prefix(from_client, http_limits::kLoggedTargetBytes);
   text += kCutMark;
 }
 

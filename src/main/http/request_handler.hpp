@@ -32,8 +32,6 @@ inline constexpr std::string_view kIllegalPathText = "非法访问路径";
 inline constexpr std::string_view kFileNotFoundText = "文件不存在";
 inline constexpr std::string_view kReadFailedText = "无法读取文件";
 inline constexpr std::string_view kBusyText = "服务器繁忙，请稍后再试";
-// What follows a logged request target that was cut (kLoggedTargetBytes).
-inline constexpr std::string_view kCutMark = "…（已截断）";
 inline constexpr std::string_view kUnknownClientText = "未知来源";
 inline constexpr std::string_view kIconContentType = "image/x-icon";
 

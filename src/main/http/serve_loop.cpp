@@ -41,11 +41,11 @@ class ServiceResponder final : public RequestResponder {
     if (sink_ == nullptr) return;
     // Nothing of the request is known: no method, target or headers, and
     // the refusal has no body.
-    record_ = RequestRecord{};
-    record_.unix_seconds = unix_seconds;
-    record_.client = client;
-    record_.status = status;
-    sink_->request_answered(record_);
+    RequestRecord record;
+    record.unix_seconds = unix_seconds;
+    record.client = client;
+    record.status = status;
+    sink_->request_answered(record);
   }
 
   void connections_changed(std::size_t open, std::int64_t unix_seconds) override {
@@ -61,17 +61,18 @@ class ServiceResponder final : public RequestResponder {
   // The record's views point into the session's buffers and the trace, which
   // stay as they are until the answer is written.
   void record(const IncomingRequest& request, const HttpAnswer& answer, std::optional<std::string_view> visit) {
-    record_.unix_seconds = request.unix_seconds;
-    record_.client = request.client;
-    record_.method = request.method;
-    record_.target = request.target;
-    record_.version = request.version;
-    record_.status = answer.status;
-    record_.body_bytes = answer.head ? 0 : answer.content_length;
-    record_.referer = request.referer;
-    record_.user_agent = request.user_agent;
-    record_.visit = visit;
-    sink_->request_answered(record_);
+    RequestRecord record;
+    record.unix_seconds = request.unix_seconds;
+    record.client = request.client;
+    record.method = request.method;
+    record.target = request.target;
+    record.version = request.version;
+    record.status = answer.status;
+    record.body_bytes = answer.head ? 0 : answer.content_length;
+    record.referer = request.referer;
+    record.user_agent = request.user_agent;
+    record.visit = visit;
+    sink_->request_answered(record);
   }
 
   void report(TrafficBatch::Added added) {
@@ -89,7 +90,6 @@ class ServiceResponder final : public RequestResponder {
   HandlerMemory memory_;
   HandlerOptions options_;
   RequestTrace trace_;
-  RequestRecord record_;
 };
 
 }  // namespace

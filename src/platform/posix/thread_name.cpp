@@ -4,6 +4,8 @@
 
 #include "platform/thread_name.hpp"
 
+#include "common/text/utf8.hpp"
+
 namespace qlws {
 
 void set_current_thread_name(std::string_view utf8_name) {

@@ -75,15 +75,6 @@ std::vector<HWND> other_windows_titled(const std::string& title) {
   return search.found;
 }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 HWND wait_for_other_window(const std::string& title, std::chrono::milliseconds limit) {
   HWND found = nullptr;
   wait_until(

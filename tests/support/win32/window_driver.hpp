@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.hpp"  // for the tests that wait on other processes
+
 namespace qlws::test {
 
 // Dispatches this thread's messages until `done` holds; false when `limit`
@@ -23,9 +25,6 @@ std::vector<HWND> thread_windows_titled(const std::string& title);
 
 // The visible top-level windows of other processes with this title.
 std::vector<HWND> other_windows_titled(const std::string& title);
-// Checks `done` every 50 ms (without pumping this thread) until it holds;
-// false when `limit` passed first.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Waits (without pumping this thread) until another process shows a window
 // with this title; null when none came within `limit`.
 HWND wait_for_other_window(const std::string& title,

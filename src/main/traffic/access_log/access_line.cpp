@@ -111,9 +111,9 @@ void append_access_escaped(std::string& out, std::string_view text, std::size_t 
     append_escaped_whole(out, text);
     return;
   }
-  const std::size_t room = limit > kAccessCutMark.size() ? limit - kAccessCutMark.size() : 0;
+  const std::size_t room = limit > kCutMark.size() ? limit - kCutMark.size() : 0;
   append_escaped_whole(out, text.substr(0, fitting_prefix(text, room)));
-  out += kAccessCutMark;
+  out += kCutMark;
 }
 
 AccessLineFormat::AccessLineFormat(const ServiceId& service, std::uint16_t port) {

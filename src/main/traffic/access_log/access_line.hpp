@@ -8,12 +8,15 @@
 // time once per second.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/text/utf8.hpp"
+#include "main/http/http_limits.hpp"
 #include "main/http/service_id.hpp"
 #include "main/traffic/request_record.hpp"
 
@@ -24,12 +27,16 @@ namespace qlws {
 // two invalid ones, and a line's other fields take a few hundred bytes at
 // most (a site name of 64 characters included). A field that does not fit
 // is cut at a UTF-8 character boundary, never inside an escape, and
-// kAccessCutMark follows it within the limit, as in the activity log.
+// kCutMark (common/text/utf8.hpp) follows it within the limit, as in the activity log.
 inline constexpr std::size_t kAccessMethodLimit = 64;
 inline constexpr std::size_t kAccessTargetLimit = 1536;
 inline constexpr std::size_t kAccessRefererLimit = 768;
 inline constexpr std::size_t kAccessAgentLimit = 1024;
-inline constexpr std::string_view kAccessCutMark = "…（已截断）";
+// The server keeps a Referer or User-Agent up to kKeptHeaderBytes, stepping
+// back up to three bytes to a character boundary. What it kept of a longer
+// value must still be longer than the field's limit, or the line would
+// write it whole, unmarked, as if nothing had been cut.
+static_assert(http_limits::kKeptHeaderBytes - 3 > std::max(kAccessRefererLimit, kAccessAgentLimit));
 
 // The client of a line whose peer address is not known. GoAccess counts a
 // line whose client is "-" as failed; the unspecified address is never the

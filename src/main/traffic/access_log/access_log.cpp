@@ -58,11 +58,32 @@ std::uint64_t AccessLog::dropped() const {
   return shared_.with([](const Shared& shared) { return shared.dropped; });
 }
 
+std::uint64_t AccessLog::take_pending(PendingLines& batch, PendingLines& spare) {
+  const std::uint64_t dropped = shared_.with([&](Shared& shared) {
+    if (batch.empty()) {
+      batch.swap(shared.pending);  // the steady state: the two buffers trade places
+    } else {
+      spare.swap(shared.pending);  // spare is empty: pending goes on in its buffer
+    }
+    shared.held = batch.size() + spare.size();
+    return shared.dropped;
+  });
+  if (!spare.empty()) {
+    batch.add(spare);
+    spare.clear();  // keeps its capacity for the next swap
+  }
+  return dropped;
+}
+
 void AccessLog::run(std::stop_token stop) {
   set_current_thread_name("access-log");
   // Lines the writer took and could not write yet; they stay here, counted
   // in held, until a later try gets them in.
   PendingLines batch;
+  // What the lock takes while a batch is still held: the serving threads'
+  // lines change places with it and are appended to the batch outside the
+  // lock, so an add() never waits for a copy of up to pending_limit bytes.
+  PendingLines spare;
   writer_.keep_days(now());  // at start, before the first second of waiting
   for (;;) {
     bool last = false;
@@ -80,16 +101,7 @@ void AccessLog::run(std::stop_token stop) {
     const std::int64_t now_seconds = now();
     writer_.keep_days(now_seconds);
     if (last || writer_.may_write(now_seconds)) {
-      const std::uint64_t dropped = shared_.with([&](Shared& shared) {
-        if (batch.empty()) {
-          batch.swap(shared.pending);  // the steady state: the two buffers trade places
-        } else {
-          batch.add(shared.pending);
-          shared.pending.clear();
-        }
-        shared.held = batch.size();
-        return shared.dropped;
-      });
+      const std::uint64_t dropped = take_pending(batch, spare);
       writer_.write(batch, now_seconds, dropped);
     }
 

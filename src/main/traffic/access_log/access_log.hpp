@@ -77,6 +77,9 @@ class AccessLog {
 
  private:
   void run(std::stop_token stop);
+  // Takes what the serving threads added into `batch`, after what it holds
+  // (`spare`, empty, lends its buffer); returns the count of dropped lines.
+  std::uint64_t take_pending(PendingLines& batch, PendingLines& spare);
   std::int64_t now() const;
 
   // What the serving threads and the writer share.
