@@ -51,6 +51,9 @@ struct RemoteListItem {
 
 using CloudMap = std::map<std::string, CloudEntry>;
 
+// Days of access log files kept when config.json says nothing.
+inline constexpr std::uint16_t kDefaultAccessLogDays = 30;
+
 struct AppConfig {
   std::uint16_t port = 9588;
   std::string server_ip;
@@ -65,7 +68,7 @@ struct AppConfig {
   // server reaches (and tests services on loopback).
   std::vector<std::string> address_services = default_address_services();
   // Days of access log files kept (访问日志, one file a day); 0: none written.
-  std::uint16_t access_log_days = 30;
+  std::uint16_t access_log_days = kDefaultAccessLogDays;
   std::string list_token;  // in the clear in memory; protected on disk
   std::string cloud_username;
   std::uint64_t token_expire_at = 0;

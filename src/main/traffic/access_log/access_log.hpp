@@ -20,6 +20,7 @@
 #include "main/traffic/access_log/access_log_files.hpp"
 #include "main/traffic/access_log/access_log_writer.hpp"
 #include "main/traffic/access_log/pending_lines.hpp"
+#include "settings/app_config.hpp"
 
 namespace qlws {
 

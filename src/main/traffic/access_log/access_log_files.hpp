@@ -16,9 +16,6 @@ namespace qlws {
 
 inline constexpr std::string_view kAccessLogFolderName = "访问日志";
 
-// Days of files kept when config.json says nothing; 0 turns the log off.
-inline constexpr int kDefaultAccessLogDays = 30;
-
 // The folder of the access log in the program's directory.
 std::filesystem::path access_log_folder(const std::filesystem::path& program_dir);
 
